@@ -1,0 +1,121 @@
+#include "fakehost/state.hpp"
+
+#include "core/platform/environment.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace fake {
+
+std::filesystem::path state_dir() {
+    auto dir = karv::platform::get_env("KARV_FAKE_STATE");
+    if (!dir || dir->empty()) {
+        std::fprintf(stderr, "fake host: KARV_FAKE_STATE is not set\n");
+        std::exit(97);
+    }
+    std::filesystem::create_directories(*dir);
+    return std::filesystem::path(*dir);
+}
+
+static void append_log(std::string_view line) {
+    std::ofstream out(state_dir() / "calls.log", std::ios::binary | std::ios::app);
+    out << line;
+}
+
+void log_call(std::string_view tool, const std::vector<std::string>& args) {
+    nlohmann::json line = nlohmann::json::array();
+    line.push_back(std::string(tool));
+    for (const auto& a : args)
+        line.push_back(a);
+    append_log(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+void log_text(std::string_view text) {
+    nlohmann::json line = {{"text", std::string(text)}};
+    append_log(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+nlohmann::json load_json(std::string_view name, nlohmann::json fallback) {
+    std::ifstream in(state_dir() / std::string(name), std::ios::binary);
+    if (!in)
+        return fallback;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    auto parsed = nlohmann::json::parse(buffer.str(), nullptr, false);
+    return parsed.is_discarded() ? fallback : parsed;
+}
+
+void save_json(std::string_view name, const nlohmann::json& value) {
+    auto path = state_dir() / std::string(name);
+    auto tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << value.dump(2);
+    }
+    std::filesystem::rename(tmp, path);
+}
+
+std::optional<std::string> switch_value(std::string_view name) {
+    std::ifstream in(state_dir() / "switches" / std::string(name), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void write_out(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+void write_err(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::string utf16le(std::string_view utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp;
+        int len;
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c >> 5) == 6) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c >> 4) == 14) {
+            cp = c & 0x0F;
+            len = 3;
+        } else {
+            cp = c & 0x07;
+            len = 4;
+        }
+        for (int k = 1; k < len && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += len;
+        auto unit = [&out](char16_t u) {
+            out.push_back(static_cast<char>(u & 0xFF));
+            out.push_back(static_cast<char>(u >> 8));
+        };
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            unit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            unit(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+bool running_elevated() {
+    auto v = karv::platform::get_env("KARV_HOST_ELEVATED");
+    return v && *v == "1";
+}
+
+} // namespace fake

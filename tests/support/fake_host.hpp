@@ -1,0 +1,60 @@
+#pragma once
+// A simulated Windows host for one test: a fresh temporary folder holding the fakes' state,
+// the user's profile, APPDATA, the temporary folder and the stand-in host store, with the
+// simulated tools first on PATH. Everything it changes in the environment is restored.
+
+#include "core/process/runner.hpp"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace karv::test {
+
+class FakeHost {
+  public:
+    FakeHost();
+    ~FakeHost();
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+
+    std::filesystem::path root;    // the temporary folder of this host
+    std::filesystem::path state;   // KARV_FAKE_STATE: the fakes' own state and calls.log
+    std::filesystem::path profile; // USERPROFILE
+    std::filesystem::path appdata; // APPDATA (the data folder is appdata/karv)
+    std::filesystem::path temp;    // TMP, TEMP, TMPDIR
+    std::filesystem::path host;    // XDG_STATE_HOME (the stand-in registry and credentials)
+
+    std::filesystem::path data_dir() const { return appdata / "karv"; }
+
+    // Sets or clears an environment variable for the rest of this host's life.
+    void set_env(const std::string& name, const std::optional<std::string>& value);
+    // Takes wt.exe off PATH (its folder is left out).
+    void without_wt();
+
+    // Every call the fakes logged, in order: tool name first, then its arguments.
+    std::vector<std::vector<std::string>> calls() const;
+    std::vector<std::vector<std::string>> calls_of(const std::string& tool) const;
+    // The free-text lines the fakes logged (for example a batch's command output).
+    std::vector<std::string> logged_text() const;
+
+    // Turns a behaviour switch of the fakes on, with an optional value.
+    void set_switch(const std::string& name, const std::string& value = "") const;
+    void clear_switch(const std::string& name) const;
+
+    // Runs the karv executable with the arguments, captured.
+    RunOutput run_karv(const std::vector<std::string>& args) const;
+    // Runs one of the simulated tools directly (for setting up state).
+    RunOutput run_tool(const std::string& tool, const std::vector<std::string>& args) const;
+
+  private:
+    std::map<std::string, std::optional<std::string>> saved_env_;
+    void apply_path(bool with_wt);
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace karv::test
