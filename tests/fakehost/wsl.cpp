@@ -1,0 +1,88 @@
+#include "fakehost/wsl.hpp"
+
+#include "core/platform/environment.hpp"
+#include "fakehost/state.hpp"
+
+namespace fake::wsl {
+namespace {
+
+std::vector<Handler>& handlers() {
+    static std::vector<Handler> list;
+    return list;
+}
+
+int run(const ToolArgs& args) {
+    if (switch_on("wsl-broken")) {
+        err("The Windows Subsystem for Linux is not installed.\r\n");
+        return -1;
+    }
+    for (Handler handler : handlers())
+        if (auto code = handler(args))
+            return *code;
+    return unexpected("wsl.exe", args);
+}
+
+FAKE_TOOL("wsl.exe", run);
+
+} // namespace
+
+HandlerRegistrar::HandlerRegistrar(Handler handler) { handlers().push_back(handler); }
+
+bool utf8_mode() {
+    auto v = karv::platform::get_env("WSL_UTF8");
+    return v && *v == "1";
+}
+
+void out(std::string_view text) { write_out(utf8_mode() ? std::string(text) : utf16le(text)); }
+void err(std::string_view text) { write_err(utf8_mode() ? std::string(text) : utf16le(text)); }
+
+std::vector<Distro> load_distros() {
+    std::vector<Distro> list;
+    for (const auto& j : load_json("distros.json", nlohmann::json::array())) {
+        Distro d;
+        d.name = j.value("name", "");
+        d.state = j.value("state", "Stopped");
+        d.version = j.value("version", 2);
+        d.is_default = j.value("is_default", false);
+        d.guid = j.value("guid", "");
+        d.base_path = j.value("base_path", "");
+        d.default_uid = j.value("default_uid", 0u);
+        d.users = j.value("users", d.users);
+        d.files = j.value("files", d.files);
+        d.ipv4 = j.value("ipv4", d.ipv4);
+        d.extra = j.value("extra", nlohmann::json::object());
+        list.push_back(std::move(d));
+    }
+    return list;
+}
+
+void save_distros(const std::vector<Distro>& distros) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& d : distros)
+        list.push_back({{"name", d.name},
+                        {"state", d.state},
+                        {"version", d.version},
+                        {"is_default", d.is_default},
+                        {"guid", d.guid},
+                        {"base_path", d.base_path},
+                        {"default_uid", d.default_uid},
+                        {"users", d.users},
+                        {"files", d.files},
+                        {"ipv4", d.ipv4},
+                        {"extra", d.extra}});
+    save_json("distros.json", list);
+}
+
+Distro* find_distro(std::vector<Distro>& distros, std::string_view name) {
+    for (auto& d : distros)
+        if (d.name == name)
+            return &d;
+    return nullptr;
+}
+
+std::string not_found_text(std::string_view) {
+    return "There is no distribution with the supplied name.\r\nError code: "
+           "Wsl/Service/WSL_E_DISTRO_NOT_FOUND\r\n";
+}
+
+} // namespace fake::wsl
