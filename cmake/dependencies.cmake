@@ -20,6 +20,7 @@ if(WIN32)
                                                  WIN32_LEAN_AND_MEAN)
   target_link_libraries(karv_platform_libs INTERFACE winhttp bcrypt advapi32 shell32 ole32
                                                      credui kernel32 user32)
+  include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 else()
   find_package(fmt REQUIRED)
   find_package(nlohmann_json REQUIRED)

@@ -1,0 +1,327 @@
+#include "core/config/ini.hpp"
+
+#include <algorithm>
+
+namespace karv {
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && is_blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// One decoded piece of a key or value; escaped pieces are never trimmed or taken as quotes.
+struct Piece {
+    std::string text;
+    bool escaped = false;
+};
+
+// Decodes backslash escapes; none when an escape is malformed.
+std::optional<std::vector<Piece>> decode(std::string_view raw) {
+    std::vector<Piece> out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c != '\\') {
+            out.push_back({std::string(1, c), false});
+            continue;
+        }
+        if (i + 1 == raw.size()) {
+            out.push_back({"\\", false});
+            continue;
+        }
+        char e = raw[++i];
+        std::string text;
+        switch (e) {
+        case '0': text = std::string(1, '\0'); break;
+        case 'a': text = "\a"; break;
+        case 'b': text = "\b"; break;
+        case 't': text = "\t"; break;
+        case 'r': text = "\r"; break;
+        case 'n': text = "\n"; break;
+        // The writer uses these two as well, so a document reads back as it was written.
+        case 'v': text = "\v"; break;
+        case 'f': text = "\f"; break;
+        case 'x': {
+            if (i + 4 >= raw.size())
+                return std::nullopt;
+            char32_t cp = 0;
+            for (int k = 1; k <= 4; ++k) {
+                int h = hex_value(raw[i + k]);
+                if (h < 0)
+                    return std::nullopt;
+                cp = cp * 16 + static_cast<char32_t>(h);
+            }
+            if (cp >= 0xD800 && cp <= 0xDFFF)
+                return std::nullopt;
+            append_utf8(text, cp);
+            i += 4;
+            break;
+        }
+        default: text = std::string(1, e); break;
+        }
+        out.push_back({std::move(text), true});
+    }
+    return out;
+}
+
+std::optional<std::string> finish(std::string_view raw, bool unquote) {
+    auto pieces = decode(raw);
+    if (!pieces)
+        return std::nullopt;
+    auto& p = *pieces;
+    auto blank = [](const Piece& x) { return !x.escaped && x.text.size() == 1 && is_blank(x.text[0]); };
+    size_t b = 0, e = p.size();
+    while (b < e && blank(p[b]))
+        ++b;
+    while (e > b && blank(p[e - 1]))
+        --e;
+    if (unquote && e - b >= 2) {
+        const auto& first = p[b];
+        const auto& last = p[e - 1];
+        if (!first.escaped && !last.escaped && (first.text == "\"" || first.text == "'") &&
+            first.text == last.text) {
+            ++b;
+            --e;
+        }
+    }
+    std::string out;
+    for (size_t i = b; i < e; ++i)
+        out += p[i].text;
+    return out;
+}
+
+// Position of the first '=' or ':' that no backslash escapes.
+size_t find_separator(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '=' || line[i] == ':')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// A line whose last character is an unescaped backslash continues on the next line.
+bool ends_in_escape(std::string_view line) {
+    size_t n = 0;
+    while (n < line.size() && line[line.size() - 1 - n] == '\\')
+        ++n;
+    return n % 2 == 1;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            if (start < text.size())
+                lines.push_back(text.substr(start));
+            break;
+        }
+        size_t end = lf;
+        if (end > start && text[end - 1] == '\r')
+            --end;
+        lines.push_back(text.substr(start, end - start));
+        start = lf + 1;
+    }
+    return lines;
+}
+
+void escape_into(std::string& out, std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case 0x00: out += "\\0"; break;
+        case 0x07: out += "\\a"; break;
+        case 0x08: out += "\\b"; break;
+        case 0x09: out += "\\t"; break;
+        case 0x0A: out += "\\n"; break;
+        case 0x0B: out += "\\v"; break;
+        case 0x0C: out += "\\f"; break;
+        case 0x0D: out += "\\r"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\x00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            } else {
+                out += ch;
+            }
+        }
+    }
+}
+
+IniSection* first_section(IniDocument& doc, std::string_view name) {
+    for (auto& s : doc.sections)
+        if (s.name && *s.name == name)
+            return &s;
+    return nullptr;
+}
+
+const IniSection* first_section(const IniDocument& doc, std::string_view name) {
+    for (const auto& s : doc.sections)
+        if (s.name && *s.name == name)
+            return &s;
+    return nullptr;
+}
+
+void remove_key(IniSection& section, std::string_view key) {
+    std::erase_if(section.pairs, [&](const auto& pair) { return pair.first == key; });
+}
+
+} // namespace
+
+std::optional<IniDocument> parse_ini(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            return std::nullopt;
+
+    IniDocument doc;
+    auto lines = split_lines(text);
+    std::optional<std::string> pending_key; // a key still looking for its '=' or ':'
+
+    auto add_pair = [&](std::string_view raw_key, size_t& index, std::string_view first_value) {
+        std::string raw_value(first_value);
+        std::string_view line = first_value;
+        while (ends_in_escape(line) && index + 1 < lines.size()) {
+            raw_value += '\n';
+            line = lines[++index];
+            raw_value += line;
+        }
+        auto key = finish(raw_key, false);
+        auto value = finish(raw_value, true);
+        if (!key || !value)
+            return false;
+        doc.sections.back().pairs.emplace_back(std::move(*key), std::move(*value));
+        return true;
+    };
+
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (pending_key) {
+            size_t sep = find_separator(line);
+            if (sep == std::string_view::npos) {
+                *pending_key += '\n';
+                *pending_key += line;
+                continue;
+            }
+            std::string key = *pending_key + '\n' + std::string(line.substr(0, sep));
+            pending_key.reset();
+            if (!add_pair(key, i, line.substr(sep + 1)))
+                return std::nullopt;
+            continue;
+        }
+        std::string_view trimmed = trim_blanks(line);
+        if (trimmed.empty())
+            continue;
+        if (line.front() == ';' || line.front() == '#')
+            continue;
+        char first = trimmed.front();
+        if (first == ';' || first == '#' || first == '=' || first == ':')
+            return std::nullopt;
+        if (first == '[') {
+            size_t close = trimmed.find(']');
+            if (close == std::string_view::npos || !trim_blanks(trimmed.substr(close + 1)).empty())
+                return std::nullopt;
+            doc.sections.push_back(
+                IniSection{std::string(trim_blanks(trimmed.substr(1, close - 1))), {}});
+            continue;
+        }
+        size_t sep = find_separator(line);
+        if (sep == std::string_view::npos) {
+            pending_key = std::string(line);
+            continue;
+        }
+        if (!add_pair(line.substr(0, sep), i, line.substr(sep + 1)))
+            return std::nullopt;
+    }
+    if (pending_key)
+        return std::nullopt;
+    return doc;
+}
+
+std::string ini_text(const IniDocument& doc, std::string_view line_end) {
+    std::string out;
+    bool pairs_written = false;
+    for (const auto& section : doc.sections) {
+        if (!section.pairs.empty() && pairs_written)
+            out += line_end;
+        if (section.name) {
+            out += '[';
+            out += *section.name;
+            out += ']';
+            out += line_end;
+        }
+        for (const auto& [key, value] : section.pairs) {
+            escape_into(out, key);
+            out += '=';
+            escape_into(out, value);
+            out += line_end;
+        }
+        if (!section.pairs.empty())
+            pairs_written = true;
+    }
+    return out;
+}
+
+std::string ini_get(const IniDocument& doc, std::string_view section, std::string_view key,
+                    std::string_view fallback) {
+    if (const IniSection* s = first_section(doc, section))
+        for (const auto& [k, v] : s->pairs)
+            if (k == key)
+                return v;
+    return std::string(fallback);
+}
+
+void set_or_remove_key(IniDocument& doc, std::string_view section, std::string_view key,
+                       const std::optional<std::string>& value) {
+    IniSection* s = first_section(doc, section);
+    if (!value) {
+        if (s)
+            remove_key(*s, key);
+        return;
+    }
+    if (!s) {
+        doc.sections.push_back(IniSection{std::string(section), {}});
+        s = &doc.sections.back();
+    }
+    remove_key(*s, key);
+    s->pairs.emplace_back(std::string(key), *value);
+}
+
+} // namespace karv

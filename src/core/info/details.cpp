@@ -1,0 +1,86 @@
+#include "core/info/details.hpp"
+
+#include "core/lifecycle/wsl_stdout.hpp"
+#include "core/platform/file_attributes.hpp"
+#include "core/registry/registry.hpp"
+#include "core/wsl/wsl.hpp"
+
+#include <system_error>
+
+namespace karv {
+namespace {
+
+bool running(std::string_view name) {
+    auto answer = is_running(name);
+    return answer.ok() && *answer;
+}
+
+// Only a WSL 2 record has a virtual disk; a folder of the disk's name does not count.
+std::optional<std::filesystem::path> disk_of(const DistroRecord& record) {
+    if (record.version != 2 || record.base_path.empty())
+        return std::nullopt;
+    auto path = record.base_path / "ext4.vhdx";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
+    return path;
+}
+
+std::uint64_t file_length(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+} // namespace
+
+DistroDetails distribution_details(std::string_view name, bool probe) {
+    DistroDetails d;
+    auto record = find_distro_record(name);
+    if (record.ok()) {
+        d.disk = disk_of(*record);
+        if (d.disk)
+            d.disk_size = file_length(*d.disk);
+    }
+    d.name = std::string(name);
+    auto default_name = default_distribution_name();
+    d.is_default = default_name && *default_name == name;
+    d.running = running(name);
+    d.managed = is_managed(name);
+    if (record.ok()) {
+        d.from_store = record->package_family_name && !record->package_family_name->empty();
+        d.version = record->version;
+        d.default_uid = record->default_uid;
+        d.base_path = record->base_path;
+    }
+    d.sparse = d.disk && platform::is_sparse_file(*d.disk);
+    if (probe && d.running) {
+        d.release = distribution_pretty_name(name);
+        d.ipv4 = distribution_ipv4(name);
+        d.usage = disk_usage(name);
+    }
+    return d;
+}
+
+std::optional<std::string> distribution_pretty_name(std::string_view name) {
+    return os_release_pretty_name(
+        run_wsl_stdout({"-d", std::string(name), "--exec", "cat", "/etc/os-release"}));
+}
+
+std::optional<std::string> distribution_ipv4(std::string_view name) {
+    if (!running(name))
+        return std::nullopt;
+    auto addresses = ipv4_addresses(
+        run_wsl_stdout({"-d", std::string(name), "--exec", "ip", "-4", "addr", "show"}));
+    if (addresses.empty())
+        return std::nullopt;
+    return addresses.front();
+}
+
+std::optional<DiskUsage> disk_usage(std::string_view name) {
+    if (!running(name))
+        return std::nullopt;
+    return parse_df(run_wsl_stdout({"-d", std::string(name), "--exec", "df", "-B1", "/"}));
+}
+
+} // namespace karv

@@ -1,0 +1,48 @@
+#include "core/lifecycle/lifecycle.hpp"
+
+#include "core/download/download.hpp"
+#include "core/lifecycle/default_password.hpp"
+#include "core/lifecycle/distro_name.hpp"
+#include "core/lifecycle/file_io.hpp"
+#include "core/lifecycle/seed.hpp"
+#include "core/report.hpp"
+#include "core/wsl/wsl.hpp"
+
+#include <fmt/format.h>
+#include <system_error>
+
+namespace karv {
+
+Status create_distribution(std::string_view name) {
+    KARV_TRY(check_new_distro_name(name));
+    auto registered = is_registered(name);
+    if (!registered.ok())
+        return std::move(registered).error();
+    if (*registered)
+        return error_message(fmt::format("{}: already registered", name));
+
+    auto image = cached_download(image_file_name, image_url());
+    if (!image.ok())
+        return std::move(image).error();
+
+    auto seed = seed_path(name);
+    if (!seed.ok())
+        return std::move(seed).error();
+    auto password_hash = default_user_password_hash();
+    if (!password_hash.ok())
+        return std::move(password_hash).error();
+    KARV_TRY(write_file_bytes(*seed, render_user_data(name, *password_hash)));
+
+    auto folder = data_dir() / path_from_utf8(name);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return io_error_from(ec);
+
+    report_line(fmt::format("{}: importing WSL distribution ...", name));
+    return run_wsl_checked(
+        {"--import", std::string(name), path_text(folder), path_text(*image), "--version", "2"},
+        fmt::format("{}: wsl --import failed", name));
+}
+
+} // namespace karv

@@ -1,0 +1,38 @@
+#include "core/lifecycle/file_io.hpp"
+
+#include <cerrno>
+#include <fmt/format.h>
+#include <fstream>
+
+namespace karv {
+
+Error io_error_from(const std::error_code& ec) {
+    // errno values (generic category) are worded by the C library; system codes by the system.
+    if (ec.category() == std::generic_category())
+        return Error::io(fmt::format("{} (os error {})", ec.message(), ec.value()));
+    return io_error(ec.value());
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_text(const std::filesystem::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+    errno = 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file)
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file)
+        file.close();
+    if (file)
+        return success();
+    int code = errno != 0 ? errno : EIO;
+    return io_error_from(std::error_code(code, std::generic_category()));
+}
+
+} // namespace karv

@@ -1,0 +1,257 @@
+// The registry stand-in: every key is a folder below karv-host/registry/HKCU/, its subkeys are
+// subfolders and its values sit in the folder's values.json as {"name": {"type": N, "data":
+// "<hex>"}}. Key and value names compare without ASCII letter case, as Windows compares them.
+
+#include "core/platform/registry.hpp"
+
+#include "core/platform/posix/host_store.hpp"
+#include "core/platform/utf16_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace karv::platform {
+
+namespace fs = std::filesystem;
+
+struct RegistryKey::Impl {
+    fs::path dir;
+};
+
+namespace {
+
+constexpr std::string_view values_file = "values.json";
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    return lower(a) == lower(b);
+}
+
+fs::path hive_dir() {
+    return posix::host_store_dir() / "registry" / "HKCU";
+}
+
+std::vector<std::string> split_path(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool usable_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+// The existing subfolder matching the name without letter case.
+std::optional<fs::path> find_child(const fs::path& dir, std::string_view name) {
+    std::error_code ec;
+    if (fs::is_directory(dir / std::string(name), ec))
+        return dir / std::string(name);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec) && same_name(it->path().filename().string(), name))
+            return it->path();
+    }
+    return std::nullopt;
+}
+
+Result<fs::path> resolve(fs::path dir, std::string_view path, bool create) {
+    for (const auto& part : split_path(path)) {
+        if (!usable_name(part))
+            return io_error(EINVAL);
+        if (auto child = find_child(dir, part)) {
+            dir = *child;
+            continue;
+        }
+        if (!create)
+            return io_error(ENOENT);
+        dir /= part;
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec)
+            return io_error(ec.value());
+    }
+    return dir;
+}
+
+Status check_access(const fs::path& dir, RegAccess access) {
+    if (access == RegAccess::Write && ::access(dir.c_str(), W_OK) != 0)
+        return io_error(errno);
+    return success();
+}
+
+nlohmann::json load_values(const fs::path& dir) {
+    std::ifstream in(dir / values_file, std::ios::binary);
+    if (!in)
+        return nlohmann::json::object();
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return nlohmann::json::object();
+    return parsed;
+}
+
+Status save_values(const fs::path& dir, const nlohmann::json& values) {
+    return posix::write_file_atomically(dir / values_file, values.dump(2) + "\n", 0644);
+}
+
+std::string hex(const std::vector<std::uint8_t>& data) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (auto b : data) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> unhex(std::string_view text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    if (text.size() % 2)
+        return std::nullopt;
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return out;
+}
+
+// The stored spelling of a value name, matched without letter case.
+std::optional<std::string> stored_name(const nlohmann::json& values, std::string_view name) {
+    if (values.contains(std::string(name)))
+        return std::string(name);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (same_name(it.key(), name))
+            return it.key();
+    return std::nullopt;
+}
+
+} // namespace
+
+RegistryKey::RegistryKey(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
+RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
+RegistryKey::~RegistryKey() = default;
+
+Result<RegistryKey> RegistryKey::open_current_user(std::string_view path, RegAccess access) {
+    auto dir = resolve(hive_dir(), path, false);
+    if (!dir)
+        return std::move(dir).error();
+    KARV_TRY(check_access(*dir, access));
+    return RegistryKey(std::make_unique<Impl>(Impl{*dir}));
+}
+
+Result<RegistryKey> RegistryKey::create_current_user(std::string_view path) {
+    std::error_code ec;
+    fs::create_directories(hive_dir(), ec);
+    if (ec)
+        return io_error(ec.value());
+    auto dir = resolve(hive_dir(), path, true);
+    if (!dir)
+        return std::move(dir).error();
+    return RegistryKey(std::make_unique<Impl>(Impl{*dir}));
+}
+
+Result<RegistryKey> RegistryKey::open_subkey(std::string_view name, RegAccess access) const {
+    auto dir = resolve(impl_->dir, name, false);
+    if (!dir)
+        return std::move(dir).error();
+    KARV_TRY(check_access(*dir, access));
+    return RegistryKey(std::make_unique<Impl>(Impl{*dir}));
+}
+
+Result<RegistryKey> RegistryKey::create_subkey(std::string_view name) const {
+    auto dir = resolve(impl_->dir, name, true);
+    if (!dir)
+        return std::move(dir).error();
+    return RegistryKey(std::make_unique<Impl>(Impl{*dir}));
+}
+
+Status RegistryKey::delete_subkey(std::string_view name) const {
+    auto dir = resolve(impl_->dir, name, false);
+    if (!dir)
+        return success();
+    std::error_code ec;
+    fs::remove_all(*dir, ec);
+    if (ec)
+        return io_error(ec.value());
+    return success();
+}
+
+std::vector<std::string> RegistryKey::subkey_names() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(impl_->dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (it->is_directory(ec) && is_valid_utf8(name))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    return names;
+}
+
+std::optional<RegValue> RegistryKey::query_value(std::string_view name) const {
+    auto values = load_values(impl_->dir);
+    auto key = stored_name(values, name);
+    if (!key)
+        return std::nullopt;
+    const auto& entry = values[*key];
+    if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_number_unsigned() ||
+        !entry.contains("data") || !entry["data"].is_string())
+        return std::nullopt;
+    auto data = unhex(entry["data"].get<std::string>());
+    if (!data)
+        return std::nullopt;
+    return RegValue{entry["type"].get<std::uint32_t>(), std::move(*data)};
+}
+
+Status RegistryKey::set_value(std::string_view name, const RegValue& value) const {
+    auto values = load_values(impl_->dir);
+    if (auto key = stored_name(values, name))
+        values.erase(*key);
+    values[std::string(name)] = {{"type", value.type}, {"data", hex(value.data)}};
+    return save_values(impl_->dir, values);
+}
+
+Status RegistryKey::delete_value(std::string_view name) const {
+    auto values = load_values(impl_->dir);
+    auto key = stored_name(values, name);
+    if (!key)
+        return success();
+    values.erase(*key);
+    return save_values(impl_->dir, values);
+}
+
+} // namespace karv::platform

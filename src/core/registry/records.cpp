@@ -1,0 +1,92 @@
+// Reading WSL's records: one DistroRecord per readable subkey of Lxss, in enumeration order.
+
+#include "core/registry/registry.hpp"
+
+namespace karv {
+
+using platform::RegAccess;
+using platform::RegistryKey;
+
+namespace {
+
+std::optional<DistroRecord> read_record(const RegistryKey& lxss, const std::string& subkey) {
+    auto key = lxss.open_subkey(subkey, RegAccess::Read);
+    if (!key)
+        return std::nullopt;
+    auto name = registry_text(key->query_value("DistributionName"));
+    if (!name || name->empty())
+        return std::nullopt;
+    DistroRecord record;
+    record.key = subkey;
+    record.name = *name;
+    record.base_path = base_path_from_registry(registry_text(key->query_value("BasePath")).value_or(""));
+    record.version = registry_u32(key->query_value("Version")).value_or(2);
+    record.default_uid = registry_u32(key->query_value("DefaultUid")).value_or(0);
+    record.flags = registry_u32(key->query_value("Flags")).value_or(0);
+    record.package_family_name = registry_text(key->query_value("PackageFamilyName"));
+    return record;
+}
+
+} // namespace
+
+Result<RegistryKey> open_lxss_key() {
+    auto key = RegistryKey::open_current_user(lxss_key_path, RegAccess::Read);
+    if (!key)
+        return Error::registry("cannot open the Lxss registry key — is WSL installed?");
+    return key;
+}
+
+std::vector<DistroRecord> list_distro_records() {
+    std::vector<DistroRecord> records;
+    auto lxss = open_lxss_key();
+    if (!lxss)
+        return records;
+    for (const auto& subkey : lxss->subkey_names()) {
+        if (auto record = read_record(*lxss, subkey))
+            records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+Result<DistroRecord> find_distro_record(std::string_view name) {
+    for (auto& record : list_distro_records()) {
+        if (record.name == name)
+            return std::move(record);
+    }
+    return Error::registry(std::string(name) + ": not in the registry");
+}
+
+std::optional<std::string> default_distribution_name() {
+    auto lxss = open_lxss_key();
+    if (!lxss)
+        return std::nullopt;
+    auto default_key = registry_text(lxss->query_value("DefaultDistribution"));
+    if (!default_key)
+        return std::nullopt;
+    for (const auto& record : list_distro_records()) {
+        if (record.key == *default_key)
+            return record.name;
+    }
+    return std::nullopt;
+}
+
+Status write_default_uid(std::string_view name, std::uint32_t uid) {
+    auto record = find_distro_record(name);
+    if (!record)
+        return std::move(record).error();
+    auto lxss = open_lxss_key();
+    if (!lxss)
+        return std::move(lxss).error();
+    auto failure = [&](const Error& error) {
+        return Error::registry(std::string(name) + ": cannot write DefaultUid — " + error.text());
+    };
+    auto key = lxss->open_subkey(record->key, RegAccess::Write);
+    if (!key)
+        return failure(key.error());
+    auto written = key->set_dword("DefaultUid", uid);
+    if (!written)
+        return failure(written.error());
+    return success();
+}
+
+} // namespace karv

@@ -1,0 +1,51 @@
+#pragma once
+// WSL's own record of each registered distribution: the subkeys of the current user's Lxss key.
+// Read only, except for one value, DefaultUid.
+
+#include "core/error.hpp"
+#include "core/platform/registry.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karv {
+
+inline constexpr std::string_view lxss_key_path =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Lxss";
+
+struct DistroRecord {
+    std::string key;  // the subkey's name, the GUID in braces
+    std::string name; // DistributionName, never empty
+    std::filesystem::path base_path;
+    std::uint32_t version = 2;
+    std::uint32_t default_uid = 0;
+    std::uint32_t flags = 0;
+    std::optional<std::string> package_family_name;
+    bool operator==(const DistroRecord&) const = default;
+};
+
+// Opens the Lxss key for reading; Registry "cannot open the Lxss registry key — is WSL
+// installed?" when it cannot.
+Result<platform::RegistryKey> open_lxss_key();
+// Every readable record in enumeration order; empty when the Lxss key cannot be opened.
+std::vector<DistroRecord> list_distro_records();
+// The first record named exactly so; Registry "{}: not in the registry" when none is.
+Result<DistroRecord> find_distro_record(std::string_view name);
+// The name of the record that DefaultDistribution points at, when it can be told.
+std::optional<std::string> default_distribution_name();
+// Sets DefaultUid of the named distribution (REG_DWORD).
+Status write_default_uid(std::string_view name, std::uint32_t uid);
+
+// How one value is read: text from REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ (UTF-16LE; separators
+// of a multi-string become line feeds, trailing NULs dropped); a 32-bit number from REG_DWORD or
+// REG_DWORD_BIG_ENDIAN of exactly 4 bytes. None for anything else.
+std::optional<std::string> registry_text(const std::optional<platform::RegValue>& value);
+std::optional<std::uint32_t> registry_u32(const std::optional<platform::RegValue>& value);
+// BasePath with a leading "\\?\" removed when the text is longer than 3 characters.
+std::filesystem::path base_path_from_registry(std::string_view text);
+
+} // namespace karv

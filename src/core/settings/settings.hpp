@@ -1,0 +1,55 @@
+#pragma once
+// The program's own settings file: settings.json in the data folder.
+
+#include "core/error.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace karv {
+
+struct Proxy {
+    bool enabled = false;
+    std::string host;
+    std::string port; // as the user typed it
+    std::string username;
+    std::string password; // kept in the credential store, never in the file
+    std::string no_proxy = "localhost,127.0.0.1";
+    bool operator==(const Proxy&) const = default;
+};
+
+struct SavedForward {
+    std::string distro;
+    std::uint16_t connect_port = 0;
+    bool operator==(const SavedForward&) const = default;
+};
+
+struct Settings {
+    Proxy proxy;
+    // std::map orders std::string keys by their bytes as unsigned numbers.
+    std::map<std::string, std::string> directories;
+    std::map<std::string, SavedForward> forwards; // key: the listen port in decimal
+    float font_scale = 1.0f;
+    bool operator==(const Settings&) const = default;
+};
+
+std::filesystem::path settings_path();
+
+// Never fails: a missing or unusable file gives the defaults.
+Settings load_settings();
+// Writes the whole record: to a temporary file beside settings.json, then renamed into place.
+// A settings.json that exists but cannot be used is first set aside as settings.json.invalid.
+Status save_settings(const Settings& settings);
+
+// The file format on its own. The password read here is the file's, not the store's, and
+// `font_scale` is not yet normalised.
+std::optional<Settings> parse_settings_json(std::string_view text);
+std::string settings_json_text(const Settings& settings);
+// Brings a font scale into 0.7 ..= 2.5; what is not finite becomes 1.0.
+float normalise_font_scale(float scale);
+
+} // namespace karv
