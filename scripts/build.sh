@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
-# Builds karv for Linux (build/) and cross-builds karv.exe for Windows (build-win/).
+# Builds karv for Linux (build/) and cross-builds karv.exe and its Windows tests (build-win/).
+#   scripts/build.sh [linux] [windows]     both when no argument is given
+# KARV_SKIP_WINDOWS=1 leaves the Windows build out; KARV_JOBS sets the parallel jobs (default:
+# every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-if [ "${KARV_SKIP_WINDOWS:-}" != "1" ]; then
-  cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build-win -j "$jobs"
+jobs=${KARV_JOBS:-$(nproc)}
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(linux windows)
 fi
+
+for target in "${targets[@]}"; do
+  case "$target" in
+    linux)
+      cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      cmake --build build -j "$jobs"
+      ;;
+    windows)
+      if [ "${KARV_SKIP_WINDOWS:-}" = "1" ]; then
+        continue
+      fi
+      cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build build-win -j "$jobs"
+      ;;
+    *)
+      echo "$0: unknown target $target (linux or windows)" >&2
+      exit 2
+      ;;
+  esac
+done

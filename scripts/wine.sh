@@ -27,7 +27,8 @@ unset DISPLAY WAYLAND_DISPLAY
 case "$action" in
   up)
     mkdir -p "$WINEPREFIX"
-    wineserver -p </dev/null >/dev/null 2>&1
+    # Status 2: a server for this prefix already runs (an earlier "up"); keep using it.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     wineboot --init </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
     ;;

@@ -2,6 +2,7 @@
 
 #include "cli/dispatch.hpp"
 #include "cli/parse.hpp"
+#include "cli/path_text.hpp"
 #include "core/platform/console.hpp"
 
 #include <fmt/format.h>
@@ -24,6 +25,17 @@ int run_arguments(const std::vector<std::string>& args) {
 }
 
 } // namespace
+
+#ifdef _WIN32
+int wide_main(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        std::wstring_view word(argv[i]);
+        args.push_back(wtf8_from_utf16(std::u16string(word.begin(), word.end())));
+    }
+    return run_arguments(args);
+}
+#endif
 
 int cli_main(int argc, char** argv) {
     return run_arguments(std::vector<std::string>(argv, argv + argc));

@@ -1,18 +1,241 @@
 #include "cli/parse.hpp"
 
-#include <CLI/CLI.hpp>
+#include "cli/extract.hpp"
+#include "cli/help.hpp"
+#include "cli/path_text.hpp"
 
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace karv::cli {
 
-std::unique_ptr<CLI::App> build_cli_command() {
-    return std::make_unique<CLI::App>("Manage Ubuntu WSL virtual machines.", "karv");
+namespace {
+
+// A flag answers only to its bare name: its default value is a character nobody types, and a
+// given value that differs from it is refused, so `--new=true` is a usage error.
+constexpr const char* kFlagValue = "\x1f";
+
+std::string cli11_names(const ArgSpec& arg, bool flag) {
+    std::string suffix = flag ? std::string("{") + kFlagValue + "}" : std::string();
+    std::string names;
+    if (arg.short_name)
+        names = std::string("-") + arg.short_name + suffix + ",";
+    return names + "--" + arg.long_name + suffix;
 }
 
-ParseOutcome parse_arguments(const std::vector<std::string>&) {
-    return ParseExit{"error: the parser is not ready yet\n", true, 2};
+CLI::Validator value_check(const ArgSpec& arg, std::shared_ptr<std::string> refused) {
+    std::string label = argument_label(arg);
+    ValueType type = arg.type;
+    return CLI::Validator(
+        [label, type, refused](std::string& word) -> std::string {
+            std::string problem;
+            if (type == ValueType::U32 && !parse_u32(word))
+                problem = fmt::format("invalid value '{}' for '{}': not a decimal number from 0 "
+                                      "to 4294967295",
+                                      word, label);
+            else if (type == ValueType::Text && !is_valid_utf8(word))
+                problem = fmt::format("invalid value for '{}': not valid Unicode", label);
+            if (!problem.empty())
+                *refused = problem;
+            return problem;
+        },
+        "", "value");
+}
+
+void declare(CLI::App& app, const CommandSpec& spec, CliCommand& cli) {
+    cli.specs[&app] = &spec;
+    app.allow_windows_style_options(false); // "/x" is a word, never an option
+    if (spec.long_about.empty()) {
+        app.set_help_flag("-h,--help", "Print help");
+    } else {
+        // The two spellings show two helps: the about, or the long about.
+        app.set_help_flag("-h", "Print help (see more with '--help')");
+        app.set_help_all_flag("--help", "Print help (see more with '--help')");
+    }
+    for (const auto& arg : spec.args) {
+        CLI::Option* option;
+        if (arg.positional) {
+            option = app.add_option(arg.id, arg.help);
+            if (arg.multiple)
+                option->expected(1, CLI::detail::expected_max_vector_size)
+                    ->allow_extra_args(true);
+        } else if (arg.type == ValueType::Flag) {
+            option = app.add_flag(cli11_names(arg, true), arg.help);
+            option->disable_flag_override();
+        } else {
+            option = app.add_option(cli11_names(arg, false), arg.help);
+        }
+        if (arg.required)
+            option->required();
+        if (arg.type == ValueType::Text || arg.type == ValueType::U32)
+            option->check(value_check(arg, cli.refused_value));
+    }
+    for (const auto& sub : spec.subcommands)
+        declare(*app.add_subcommand(sub.name, sub.about), sub, cli);
+    if (!spec.subcommands.empty())
+        app.require_subcommand(1);
+}
+
+// The chain of chosen subcommands, top first.
+std::vector<const CLI::App*> chosen_chain(const CLI::App& top) {
+    std::vector<const CLI::App*> chain{&top};
+    for (;;) {
+        auto subs = chain.back()->get_subcommands();
+        if (subs.empty())
+            return chain;
+        chain.push_back(subs.front());
+    }
+}
+
+std::vector<std::string> words_of(const std::vector<const CLI::App*>& chain,
+                                  const std::string& program) {
+    std::vector<std::string> words{program};
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        words.push_back(chain[i]->get_name());
+    return words;
+}
+
+const ArgSpec* find_arg(const CommandSpec& spec, std::string_view name) {
+    for (const auto& arg : spec.args)
+        if (name == arg.id || name == "--" + arg.long_name ||
+            (arg.short_name && name == std::string("-") + arg.short_name))
+            return &arg;
+    return nullptr;
+}
+
+// What the parser's exception means, in the words of this program's usage errors.
+std::string usage_message(const CLI::ParseError& error, const CLI::App& app,
+                          const CommandSpec& spec, const CliCommand& cli) {
+    std::string what = error.what();
+    auto remaining = app.remaining();
+
+    if (dynamic_cast<const CLI::ValidationError*>(&error) && !cli.refused_value->empty())
+        return *cli.refused_value;
+
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) && !remaining.empty())
+        return fmt::format("unexpected argument '{}' found", remaining.front());
+
+    if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+        if (!spec.subcommands.empty() && !remaining.empty()) {
+            const std::string& word = remaining.front();
+            if (word.size() > 1 && word[0] == '-')
+                return fmt::format("unexpected argument '{}' found", word);
+            return fmt::format("unrecognized subcommand '{}'", word);
+        }
+        std::string missing;
+        for (const auto& arg : spec.args) {
+            if (!arg.required)
+                continue;
+            const CLI::Option* option = app.get_option_no_throw(arg.id);
+            if (option && option->count() == 0)
+                missing += "\n  " + argument_label(arg);
+        }
+        if (!missing.empty())
+            return "the following required arguments were not provided:" + missing;
+    }
+
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        auto override_at = what.find(" was given a disallowed flag override");
+        if (override_at != std::string::npos) {
+            const ArgSpec* arg = find_arg(spec, what.substr(0, override_at));
+            return fmt::format("unexpected value for '{}' found; no more were expected",
+                               arg ? argument_label(*arg) : what.substr(0, override_at));
+        }
+        auto colon = what.find(':');
+        const ArgSpec* arg = colon == std::string::npos ? nullptr : find_arg(spec, what.substr(0, colon));
+        if (arg && what.find("missing") != std::string::npos)
+            return fmt::format("a value is required for '{}' but none was supplied",
+                               argument_label(*arg));
+        if (arg && what.find("At Most") != std::string::npos)
+            return fmt::format("the argument '{}' cannot be used multiple times",
+                               argument_label(*arg));
+    }
+    return what;
+}
+
+} // namespace
+
+CliCommand build_cli_command() {
+    CliCommand cli;
+    cli.refused_value = std::make_shared<std::string>();
+    const CommandSpec& grammar = cli_grammar();
+    cli.app = std::make_unique<CLI::App>(grammar.about, grammar.name);
+    cli.app->set_version_flag("-V,--version", fmt::format("{} {}", kProgramName, kProgramVersion),
+                              "Print version");
+    declare(*cli.app, grammar, cli);
+    return cli;
+}
+
+std::string format_cli_error(const std::string& message, const CommandSpec& command,
+                             const std::vector<std::string>& words) {
+    return fmt::format("error: {}\n\nUsage: {}\n\nFor more information, try '--help'.\n", message,
+                       usage_line(command, words));
+}
+
+std::string program_name(const std::string& program_path) {
+    auto slash = program_path.find_last_of(
+#ifdef _WIN32
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    std::string name = slash == std::string::npos ? program_path : program_path.substr(slash + 1);
+    if (name.empty() || !is_valid_utf8(name))
+        return kProgramName;
+    return name;
+}
+
+ParseOutcome parse_arguments(const std::vector<std::string>& args) {
+    std::string program = program_name(args.empty() ? std::string() : args.front());
+    const CommandSpec& grammar = cli_grammar();
+
+    // A bare invocation shows the help, as a usage error.
+    if (args.size() <= 1)
+        return ParseExit{render_help(grammar, {program}, false, true), true, 2};
+
+    CliCommand cli = build_cli_command();
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+    try {
+        cli.app->parse(reversed);
+    } catch (const CLI::CallForVersion& version) {
+        return ParseExit{std::string(version.what()) + "\n", false, 0};
+    } catch (const CLI::ParseError& error) {
+        auto chain = chosen_chain(*cli.app);
+        const CLI::App& app = *chain.back();
+        const CommandSpec& spec = *cli.specs.at(&app);
+        auto words = words_of(chain, program);
+        bool top = chain.size() == 1;
+        if (dynamic_cast<const CLI::CallForAllHelp*>(&error))
+            return ParseExit{render_help(spec, words, true, top), false, 0};
+        if (dynamic_cast<const CLI::CallForHelp*>(&error))
+            return ParseExit{render_help(spec, words, false, top), false, 0};
+        // A group command with nothing after it shows its help, as a usage error.
+        if (dynamic_cast<const CLI::RequiredError*>(&error) && !spec.subcommands.empty() &&
+            app.get_subcommands().empty() && app.remaining().empty())
+            return ParseExit{render_help(spec, words, false, top), true, 2};
+        return ParseExit{format_cli_error(usage_message(error, app, spec, cli), spec, words),
+                         true, 2};
+    } catch (const std::exception& error) {
+        return ParseExit{format_cli_error(error.what(), grammar, {program}), true, 2};
+    }
+
+    const CLI::App* failed_in = cli.app.get();
+    auto extracted = extract_cli(cli, failed_in);
+    if (!extracted.ok()) {
+        auto chain = chosen_chain(*cli.app);
+        auto end = std::find(chain.begin(), chain.end(), failed_in);
+        if (end != chain.end())
+            chain.erase(end + 1, chain.end());
+        return ParseExit{format_cli_error(extracted.error().text(), *cli.specs.at(failed_in),
+                                          words_of(chain, program)),
+                         true, 2};
+    }
+    return std::move(extracted).value();
 }
 
 Cli parse_cli(const std::vector<std::string>& args) {
@@ -21,8 +244,10 @@ Cli parse_cli(const std::vector<std::string>& args) {
         return std::move(*cli);
     auto& exit = std::get<ParseExit>(outcome);
     std::FILE* stream = exit.to_stderr ? stderr : stdout;
+    // The parser's own texts may be lost to a closed stream; the status stands.
     (void)std::fwrite(exit.text.data(), 1, exit.text.size(), stream);
-    (void)std::fflush(stream);
+    (void)std::fflush(stdout);
+    (void)std::fflush(stderr);
     std::exit(exit.status);
 }
 

@@ -124,4 +124,12 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::string replace_invalid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+        append_utf8(out, next_code_point(text, i));
+    return out;
+}
+
 } // namespace karv::platform

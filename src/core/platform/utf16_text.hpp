@@ -13,5 +13,7 @@ std::string utf16le_from_utf8(std::string_view utf8);
 std::string utf8_from_utf16le(std::string_view bytes);
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
+// The text with every malformed UTF-8 sequence replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view text);
 
 } // namespace karv::platform

@@ -3,6 +3,7 @@
 
 #include "core/error.hpp"
 #include "core/platform/environment.hpp"
+#include "core/platform/process.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -18,16 +19,31 @@ using platform::EnvList;
 struct RunOutput {
     std::string stdout_text;
     std::string stderr_text;
+    // The exit code as Windows reports it, its 32 bits read as a signed number.
     std::int32_t exit_code = 0;
 };
 
 using Args = std::vector<std::string>;
 
+// A child prepared but not started: the program first, hidden, with `env` as its whole
+// environment when given (nothing of the current environment is inherited then).
+Result<platform::LaunchRequest> build_command(const Args& args,
+                                              const std::optional<EnvList>& env);
+Result<platform::LaunchRequest> build_command_args(const Args& args);
+
+// Runs a program hidden with standard output and error captured and decoded; a non-zero exit
+// code is a success. With a time-out the child is terminated when it runs longer and the
+// result is a Process error "{program}: timed out after {seconds}s".
 Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env = std::nullopt,
                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 Result<RunOutput> run_captured_args(const Args& args);
+// Starts a program hidden, its standard streams the null device, and does not wait for it.
 Status spawn_detached(const Args& args);
 Status spawn_detached_args(const Args& args);
+
+// Reads a pipe until end of file; a read error ends the reading and keeps what was read.
+// The pipe is closed afterwards.
+std::string read_pipe_to_end(std::optional<platform::PipeReader> pipe);
 
 // Runs a program on the program's own console (stdin, stdout and stderr shared, no hidden
 // window) with the current environment plus `env_overrides`, and waits for its exit code.

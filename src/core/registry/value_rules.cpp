@@ -52,7 +52,6 @@ std::optional<std::uint32_t> registry_u32(const std::optional<platform::RegValue
 
 std::filesystem::path base_path_from_registry(std::string_view text) {
     constexpr std::string_view verbatim = "\\\\?\\";
-    // "Longer than 3 characters" counts characters, not bytes: the prefix alone qualifies.
     if (text.size() > 3 && text.starts_with(verbatim))
         text.remove_prefix(verbatim.size());
     return std::filesystem::path(std::u8string(text.begin(), text.end()));

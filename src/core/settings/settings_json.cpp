@@ -1,178 +1,40 @@
 // settings.json as text: the strict reader and the hand-written writer.
-//
-// The reader builds its own tree from the JSON parser's events so that a key given twice in one
-// object stays visible; the parser's value tree would keep only one of them.
 
 #include "core/settings/settings.hpp"
+
+#include "core/settings/json_tree.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
 namespace karv {
 namespace {
 
-struct Node {
-    enum class Type { Null, Bool, Integer, Unsigned, Float, String, Array, Object };
-    Type type = Type::Null;
-    bool boolean = false;
-    std::int64_t integer = 0;
-    std::uint64_t unsigned_integer = 0;
-    double number = 0;
-    std::string text; // a string's value, or a fraction's text as written
-    std::vector<Node> items;
-    std::vector<std::pair<std::string, Node>> members;
-};
-
-class TreeBuilder {
-  public:
-    using json = nlohmann::json;
-
-    bool null() { return put(Node{}); }
-    bool boolean(bool value) {
-        Node n;
-        n.type = Node::Type::Bool;
-        n.boolean = value;
-        return put(std::move(n));
-    }
-    bool number_integer(json::number_integer_t value) {
-        Node n;
-        n.type = Node::Type::Integer;
-        n.integer = value;
-        return put(std::move(n));
-    }
-    bool number_unsigned(json::number_unsigned_t value) {
-        Node n;
-        n.type = Node::Type::Unsigned;
-        n.unsigned_integer = value;
-        return put(std::move(n));
-    }
-    bool number_float(json::number_float_t value, const std::string& text) {
-        Node n;
-        n.type = Node::Type::Float;
-        n.number = value;
-        n.text = text;
-        return put(std::move(n));
-    }
-    bool string(std::string& value) {
-        Node n;
-        n.type = Node::Type::String;
-        n.text = std::move(value);
-        return put(std::move(n));
-    }
-    bool binary(json::binary_t&) { return false; }
-    bool start_object(std::size_t) { return open(Node::Type::Object); }
-    bool key(std::string& key) {
-        keys_.back() = std::move(key);
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Node::Type::Array); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
-    }
-
-    std::optional<Node> take() {
-        if (!done_)
-            return std::nullopt;
-        return std::move(root_);
-    }
-
-  private:
-    std::vector<Node> stack_;
-    std::vector<std::string> keys_;
-    Node root_;
-    bool done_ = false;
-
-    bool open(Node::Type type) {
-        Node n;
-        n.type = type;
-        stack_.push_back(std::move(n));
-        keys_.emplace_back();
-        return true;
-    }
-    bool close() {
-        Node n = std::move(stack_.back());
-        stack_.pop_back();
-        keys_.pop_back();
-        return put(std::move(n));
-    }
-    bool put(Node n) {
-        if (stack_.empty()) {
-            root_ = std::move(n);
-            done_ = true;
-        } else if (stack_.back().type == Node::Type::Array) {
-            stack_.back().items.push_back(std::move(n));
-        } else {
-            stack_.back().members.emplace_back(keys_.back(), std::move(n));
-        }
-        return true;
-    }
-};
-
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size())
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 // Reading fails as a whole: every reader returns false on a value of the wrong shape.
-using Members = std::vector<std::pair<std::string, Node>>;
+using Members = std::vector<std::pair<std::string, JsonNode>>;
 
-bool read_string(const Node& n, std::string& out) {
-    if (n.type != Node::Type::String)
+bool read_string(const JsonNode& n, std::string& out) {
+    if (n.type != JsonNode::Type::String)
         return false;
     out = n.text;
     return true;
 }
 
-bool read_bool(const Node& n, bool& out) {
-    if (n.type != Node::Type::Bool)
+bool read_bool(const JsonNode& n, bool& out) {
+    if (n.type != JsonNode::Type::Bool)
         return false;
     out = n.boolean;
     return true;
 }
 
-bool read_port(const Node& n, std::uint16_t& out) {
+bool read_port(const JsonNode& n, std::uint16_t& out) {
     std::uint64_t value;
-    if (n.type == Node::Type::Unsigned)
+    if (n.type == JsonNode::Type::Unsigned)
         value = n.unsigned_integer;
-    else if (n.type == Node::Type::Integer && n.integer >= 0)
+    else if (n.type == JsonNode::Type::Integer && n.integer >= 0)
         value = static_cast<std::uint64_t>(n.integer);
     else
         return false;
@@ -183,11 +45,11 @@ bool read_port(const Node& n, std::uint16_t& out) {
 }
 
 // The nearest 32-bit float of the number as written; too large a magnitude is infinite.
-bool read_float(const Node& n, float& out) {
+bool read_float(const JsonNode& n, float& out) {
     switch (n.type) {
-    case Node::Type::Integer: out = static_cast<float>(n.integer); return true;
-    case Node::Type::Unsigned: out = static_cast<float>(n.unsigned_integer); return true;
-    case Node::Type::Float: {
+    case JsonNode::Type::Integer: out = static_cast<float>(n.integer); return true;
+    case JsonNode::Type::Unsigned: out = static_cast<float>(n.unsigned_integer); return true;
+    case JsonNode::Type::Float: {
         const char* first = n.text.data();
         const char* last = first + n.text.size();
         auto [ptr, ec] = std::from_chars(first, last, out);
@@ -223,8 +85,8 @@ template <class Fn> bool read_known_keys(const Members& members, const std::vect
     return true;
 }
 
-bool read_proxy(const Node& n, Proxy& proxy) {
-    auto field = [&](size_t index, const Node& value) {
+bool read_proxy(const JsonNode& n, Proxy& proxy) {
+    auto field = [&](size_t index, const JsonNode& value) {
         switch (index) {
         case 0: return read_bool(value, proxy.enabled);
         case 1: return read_string(value, proxy.host);
@@ -234,7 +96,7 @@ bool read_proxy(const Node& n, Proxy& proxy) {
         default: return read_string(value, proxy.no_proxy);
         }
     };
-    if (n.type == Node::Type::Array) {
+    if (n.type == JsonNode::Type::Array) {
         if (n.items.size() > 6)
             return false;
         for (size_t i = 0; i < n.items.size(); ++i)
@@ -242,14 +104,14 @@ bool read_proxy(const Node& n, Proxy& proxy) {
                 return false;
         return true;
     }
-    if (n.type != Node::Type::Object)
+    if (n.type != JsonNode::Type::Object)
         return false;
     return read_known_keys(n.members, {"enabled", "host", "port", "username", "password", "no_proxy"},
                            field);
 }
 
-bool read_directories(const Node& n, std::map<std::string, std::string>& out) {
-    if (n.type != Node::Type::Object)
+bool read_directories(const JsonNode& n, std::map<std::string, std::string>& out) {
+    if (n.type != JsonNode::Type::Object)
         return false;
     for (const auto& [key, value] : n.members) {
         std::string dir;
@@ -260,14 +122,14 @@ bool read_directories(const Node& n, std::map<std::string, std::string>& out) {
     return true;
 }
 
-bool read_saved_forward(const Node& n, SavedForward& out) {
-    if (n.type == Node::Type::Array)
+bool read_saved_forward(const JsonNode& n, SavedForward& out) {
+    if (n.type == JsonNode::Type::Array)
         return n.items.size() == 2 && read_string(n.items[0], out.distro) &&
                read_port(n.items[1], out.connect_port);
-    if (n.type != Node::Type::Object)
+    if (n.type != JsonNode::Type::Object)
         return false;
     bool has_distro = false, has_port = false;
-    bool ok = read_known_keys(n.members, {"distro", "connect_port"}, [&](size_t k, const Node& v) {
+    bool ok = read_known_keys(n.members, {"distro", "connect_port"}, [&](size_t k, const JsonNode& v) {
         if (k == 0)
             return has_distro = read_string(v, out.distro);
         return has_port = read_port(v, out.connect_port);
@@ -275,8 +137,8 @@ bool read_saved_forward(const Node& n, SavedForward& out) {
     return ok && has_distro && has_port;
 }
 
-bool read_forwards(const Node& n, std::map<std::string, SavedForward>& out) {
-    if (n.type != Node::Type::Object)
+bool read_forwards(const JsonNode& n, std::map<std::string, SavedForward>& out) {
+    if (n.type != JsonNode::Type::Object)
         return false;
     for (const auto& [key, value] : n.members) {
         SavedForward forward;
@@ -287,8 +149,8 @@ bool read_forwards(const Node& n, std::map<std::string, SavedForward>& out) {
     return true;
 }
 
-bool read_settings(const Node& root, Settings& settings) {
-    auto field = [&](size_t index, const Node& value) {
+bool read_settings(const JsonNode& root, Settings& settings) {
+    auto field = [&](size_t index, const JsonNode& value) {
         switch (index) {
         case 0: return read_proxy(value, settings.proxy);
         case 1: return read_directories(value, settings.directories);
@@ -296,7 +158,7 @@ bool read_settings(const Node& root, Settings& settings) {
         default: return read_float(value, settings.font_scale);
         }
     };
-    if (root.type == Node::Type::Array) {
+    if (root.type == JsonNode::Type::Array) {
         if (root.items.size() > 4)
             return false;
         for (size_t i = 0; i < root.items.size(); ++i)
@@ -304,7 +166,7 @@ bool read_settings(const Node& root, Settings& settings) {
                 return false;
         return true;
     }
-    if (root.type != Node::Type::Object)
+    if (root.type != JsonNode::Type::Object)
         return false;
     return read_known_keys(root.members, {"proxy", "directories", "forwards", "font_scale"}, field);
 }
@@ -393,20 +255,8 @@ float normalise_font_scale(float scale) {
 }
 
 std::optional<Settings> parse_settings_json(std::string_view text) {
-    if (!valid_utf8(text))
-        return std::nullopt;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") // the parser would skip a byte-order mark
-        return std::nullopt;
-    TreeBuilder builder;
-    bool parsed = false;
-    try {
-        parsed = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json,
-                                           true, false);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    auto root = builder.take();
-    if (!parsed || !root)
+    auto root = parse_json_tree(text);
+    if (!root)
         return std::nullopt;
     Settings settings;
     if (!read_settings(*root, settings))

@@ -6,6 +6,7 @@
 //   sleep:MS               wait
 //   env:NAME               write the variable's value and a line feed, or "<unset>\n"
 //   waitfile:PATH:MS       wait until PATH exists; after MS write PATH.timeout and go on
+//   touch:PATH             create an empty file
 //   args                   write every remaining argument and a line feed each, then end
 //   exit:N                 end with exit code N (decimal or 0x hex, taken as 32 bits)
 // Without an exit step the exit code is 0.
@@ -54,6 +55,13 @@ bool starts(std::wstring_view s, std::wstring_view prefix, std::wstring_view& re
     return true;
 }
 
+void touch(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+}
+
 void wait_for_file(std::wstring_view spec) {
     auto colon = spec.rfind(L':');
     std::wstring path(spec.substr(0, colon));
@@ -63,10 +71,7 @@ void wait_for_file(std::wstring_view spec) {
             return;
         Sleep(20);
     }
-    HANDLE h = CreateFileW((path + L".timeout").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
+    touch(path + L".timeout");
 }
 
 } // namespace
@@ -103,6 +108,8 @@ int wmain(int argc, wchar_t** argv) {
             }
         } else if (starts(step, L"waitfile:", rest)) {
             wait_for_file(rest);
+        } else if (starts(step, L"touch:", rest)) {
+            touch(std::wstring(rest));
         } else if (step == L"args") {
             for (int k = i + 1; k < argc; ++k)
                 write(STD_OUTPUT_HANDLE, utf8(argv[k]) + "\n");

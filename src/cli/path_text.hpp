@@ -1,0 +1,28 @@
+#pragma once
+// Paths and argument words as UTF-8 text, on both systems. On Windows the arguments come as
+// UTF-16, which may hold unpaired surrogates; they travel as WTF-8 (UTF-8 extended to lone
+// surrogates) so a path reaches the file system exactly as the operating system handed it over,
+// while a text argument with such a code unit is refused as not valid Unicode.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace karv::cli {
+
+// UTF-16 code units as WTF-8.
+std::string wtf8_from_utf16(std::u16string_view units);
+// The inverse of wtf8_from_utf16; bytes that are not WTF-8 become U+FFFD.
+std::u16string utf16_from_wtf8(std::string_view bytes);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+// An argument word as a path: Windows re-reads the WTF-8 as UTF-16; elsewhere the bytes are
+// the path.
+std::filesystem::path path_from_argument(const std::string& word);
+
+// A path as UTF-8 text for printing.
+std::string path_text(const std::filesystem::path& path);
+
+} // namespace karv::cli

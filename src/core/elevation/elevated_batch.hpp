@@ -1,0 +1,48 @@
+#pragma once
+// Elevated batches: work that needs administrator rights is written as a batch script in a
+// fresh temporary folder, and only cmd.exe running that script is elevated, so the user answers
+// one prompt per batch. Every command's output goes to a log beside the script; the log comes
+// back as a RunOutput.
+
+#include "core/elevation/command_line.hpp"
+#include "core/error.hpp"
+#include "core/process/runner.hpp"
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace karv {
+
+// One command of a batch: the program first, then its arguments.
+struct BatchCommand {
+    Args args;
+    // True for a command whose failure is expected and harmless (for example deleting an old
+    // rule that may not exist): its exit code never decides the batch's.
+    bool failure_expected = false;
+};
+
+// The script: "@echo off", then one line per command (its cmd_command_line for a batch file,
+// " >> ", the log path in double quotes, " 2>&1"), every line ended by CR LF.
+// A batch of exactly one command whose failure matters exits with that command's code and
+// needs nothing more. Any other batch tracks its status: "set karv_status=0" after the first
+// line, after each command whose failure matters the line
+// "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%", and at the end
+// "exit %karv_status%", so the batch runs every command and exits with the first exit code that
+// matters (0 when none failed).
+// Error: the Process error of cmd_command_line for an argument that cmd cannot carry.
+Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
+                                 const std::filesystem::path& log_path);
+
+// Runs the commands as one elevated batch in a working folder "<tag>-XXXXXX" of the user's
+// temporary folder (script "<tag>.cmd", log "<tag>.log"), removed on every way out.
+// The result: stdout_text is the decoded log (empty when it cannot be read), stderr_text the
+// same text when the exit code is not 0 (else empty), exit_code the elevated cmd.exe's.
+// A non-zero exit code is no error: the caller builds its own message, usually followed by
+// " — " and error_head of the result.
+// Errors: the Io error of the folder or script; the errors of platform::elevate ("administrator
+// permission was declined", "could not elevate cmd.exe (error N)"); the Process error of an
+// argument that cmd cannot carry (nothing elevated then).
+Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands);
+
+} // namespace karv

@@ -1,0 +1,126 @@
+// Publishing and withdrawing port forwards: netsh runs that change something go into one
+// elevated batch per operation.
+
+#include "core/network/forward.hpp"
+
+#include "core/elevation/elevated_batch.hpp"
+#include "core/info/details.hpp"
+#include "core/process/failure_text.hpp"
+#include "core/report.hpp"
+#include "core/wsl/wsl.hpp"
+
+#include <fmt/format.h>
+
+namespace karv {
+
+namespace {
+
+constexpr std::string_view kTag = "karv-forward";
+
+Args portproxy_add_command(const Forward& f) {
+    return {"netsh",
+            "interface",
+            "portproxy",
+            "add",
+            "v4tov4",
+            fmt::format("listenaddress={}", f.listen_address),
+            fmt::format("listenport={}", f.listen_port),
+            fmt::format("connectaddress={}", f.connect_address),
+            fmt::format("connectport={}", f.connect_port)};
+}
+
+Args firewall_add_command(const Forward& f) {
+    return {"netsh",
+            "advfirewall",
+            "firewall",
+            "add",
+            "rule",
+            fmt::format("name={}", firewall_rule_name(f.listen_port)),
+            "dir=in",
+            "action=allow",
+            "protocol=TCP",
+            fmt::format("localport={}", f.listen_port)};
+}
+
+} // namespace
+
+Result<std::vector<Forward>> list_forwards() {
+    auto run = run_captured({"netsh", "interface", "portproxy", "show", "v4tov4"});
+    if (!run)
+        return std::move(run).error();
+    return parse_portproxy_show(run->stdout_text);
+}
+
+Args portproxy_delete_command(const Forward& f) {
+    return {"netsh",
+            "interface",
+            "portproxy",
+            "delete",
+            "v4tov4",
+            fmt::format("listenaddress={}", f.listen_address),
+            fmt::format("listenport={}", f.listen_port)};
+}
+
+Args firewall_delete_command(const Forward& f) {
+    return {"netsh", "advfirewall", "firewall", "delete", "rule",
+            fmt::format("name={}", firewall_rule_name(f.listen_port))};
+}
+
+Status add_forward(const Forward& forward, bool firewall) {
+    // The deletes clear an older rule of the same port so that adding twice leaves one rule;
+    // when there is none they fail, and that decides nothing.
+    std::vector<BatchCommand> batch{{portproxy_delete_command(forward), true},
+                                    {portproxy_add_command(forward), false}};
+    if (firewall) {
+        batch.push_back({firewall_delete_command(forward), true});
+        batch.push_back({firewall_add_command(forward), false});
+    }
+    report_line(fmt::format("forwarding {} (administrator permission required) ...",
+                            forward_text(forward)));
+    auto run = run_elevated(kTag, batch);
+    if (!run)
+        return std::move(run).error();
+    if (run->exit_code != 0)
+        return error_message(
+            fmt::format("could not add the forwarding rule — {}", error_head(*run)));
+    report_line(fmt::format("forwarding {}", forward_text(forward)));
+    return success();
+}
+
+Status remove_forward(const Forward& forward, bool firewall) {
+    std::vector<BatchCommand> batch{{portproxy_delete_command(forward), false}};
+    if (firewall)
+        batch.push_back({firewall_delete_command(forward), false});
+    report_line(fmt::format("removing the forward on port {} ...", forward.listen_port));
+    auto run = run_elevated(kTag, batch);
+    if (!run)
+        return std::move(run).error();
+    if (run->exit_code != 0)
+        return error_message(
+            fmt::format("could not remove the forwarding rule — {}", error_head(*run)));
+    return success();
+}
+
+Result<Forward> forward_for_distribution(std::string_view name, std::string_view listen_port,
+                                         const std::optional<std::string>& connect_port) {
+    auto listen = parse_port(listen_port);
+    if (!listen)
+        return std::move(listen).error();
+    std::uint16_t connect = *listen;
+    if (connect_port) {
+        auto parsed = parse_port(*connect_port);
+        if (!parsed)
+            return std::move(parsed).error();
+        connect = *parsed;
+    }
+    auto running = is_running(name);
+    if (!running.ok() || !running.value())
+        return error_message(
+            fmt::format("{}: not running — start it before publishing a port", name));
+    auto address = distribution_ipv4(name);
+    if (!address)
+        return error_message(fmt::format("{}: has no IPv4 address yet", name));
+    return Forward{"0.0.0.0", *listen, *address, connect};
+}
+
+} // namespace karv

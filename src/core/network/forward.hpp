@@ -1,0 +1,44 @@
+#pragma once
+// Port forwarding: the Windows port proxy (netsh interface portproxy, IPv4 to IPv4) and the
+// inbound firewall rule that admits what it relays.
+
+#include "core/error.hpp"
+#include "core/process/runner.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karv {
+
+struct Forward {
+    std::string listen_address;
+    std::uint16_t listen_port = 0;
+    std::string connect_address;
+    std::uint16_t connect_port = 0;
+    bool operator==(const Forward&) const = default;
+};
+
+// "0.0.0.0:8080 -> 172.20.1.2:80"
+std::string forward_text(const Forward& forward);
+// "karv 8080"
+std::string firewall_rule_name(std::uint16_t listen_port);
+
+Result<std::uint16_t> parse_port(std::string_view text);
+Result<std::string> parse_ipv4(std::string_view text);
+// The v4tov4 rules of netsh's listing, in its order; rows that are not rules are skipped.
+std::vector<Forward> parse_portproxy_show(std::string_view text);
+
+Result<std::vector<Forward>> list_forwards();
+Args portproxy_delete_command(const Forward& forward);
+Args firewall_delete_command(const Forward& forward);
+// One elevated batch each; adding deletes the rule of the same listen port first.
+Status add_forward(const Forward& forward, bool firewall);
+Status remove_forward(const Forward& forward, bool firewall);
+// Checks and looks up only: the rule from every local address to the running distribution.
+Result<Forward> forward_for_distribution(std::string_view name, std::string_view listen_port,
+                                         const std::optional<std::string>& connect_port);
+
+} // namespace karv

@@ -1,0 +1,167 @@
+#include "core/open/open.hpp"
+
+#include "core/elevation/command_line.hpp"
+#include "core/platform/command_line_launch.hpp"
+#include "core/platform/program_lookup.hpp"
+#include "core/process/runner.hpp"
+#include "core/wsl/wsl.hpp"
+
+#include <filesystem>
+#include <fmt/format.h>
+
+namespace karv {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUncRoot = "\\\\wsl.localhost";
+
+Status require_registered(std::string_view name) {
+    auto registered = is_registered(name);
+    if (!registered.ok() || !registered.value())
+        return error_message(fmt::format("{}: not registered", name));
+    return success();
+}
+
+// cmd.exe reads its command line itself: the line after /c is escaped so that cmd runs the
+// program with exactly these arguments, whatever the start directory or proxy values hold.
+Status start_through_cmd(const Args& args) {
+    auto line = cmd_command_line(args, CmdContext::CommandLine);
+    if (!line)
+        return std::move(line).error();
+    if (auto failure = platform::launch_detached_command_line("cmd.exe", "/c " + *line)) {
+        if (failure->not_found)
+            return Error::process("cmd.exe not found");
+        return Error::process(fmt::format("cmd.exe: {}", failure->text));
+    }
+    return success();
+}
+
+bool is_file_entry(const fs::path& path) {
+    std::error_code ec;
+    auto status = fs::status(path, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        // A link that cannot be followed (an app execution alias) is judged by itself.
+        status = fs::symlink_status(path, ec);
+        if (ec)
+            return false;
+    }
+    return fs::exists(status) && !fs::is_directory(status);
+}
+
+} // namespace
+
+std::string unc_path(std::string_view name, std::string_view path) {
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    if (path.empty())
+        return fmt::format("{}\\{}", kUncRoot, name);
+    std::string inner(path);
+    for (char& c : inner)
+        if (c == '/')
+            c = '\\';
+    return fmt::format("{}\\{}\\{}", kUncRoot, name, inner);
+}
+
+std::string shell_word(std::string_view value) {
+    if (value.find('\0') != std::string_view::npos)
+        return "''";
+    auto safe = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+    };
+    bool bare = !value.empty();
+    for (char c : value)
+        bare = bare && safe(c);
+    if (bare)
+        return std::string(value);
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\'')
+            out += "'\"'\"'";
+        else
+            out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+std::string export_line(const platform::EnvList& exports) {
+    std::string line;
+    for (const auto& [name, value] : exports)
+        line += fmt::format("export {}={}; ", name, shell_word(value));
+    return line + "exec bash -l";
+}
+
+std::string escape_for_terminal(std::string_view argument) {
+    std::string out;
+    for (char c : argument) {
+        if (c == ';')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+bool windows_terminal_on_path() {
+    auto path = platform::get_env("PATH");
+    if (!path)
+        return false;
+    std::string_view list = *path;
+    char separator = platform::lookup::path_separator();
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(separator, start);
+        if (end == std::string_view::npos)
+            end = list.size();
+        std::string_view folder = list.substr(start, end - start);
+        start = end + 1;
+        if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
+            folder = folder.substr(1, folder.size() - 2);
+        if (folder.empty())
+            continue;
+        if (is_file_entry(fs::path(std::string(folder)) / "wt.exe"))
+            return true;
+    }
+    return false;
+}
+
+Status open_in_explorer(std::string_view name, std::string_view path) {
+    return spawn_detached({"explorer.exe", unc_path(name, path)});
+}
+
+Status open_in_code(std::string_view name, std::string_view directory) {
+    KARV_TRY(require_registered(name));
+    return start_through_cmd(
+        {"code", "--remote", fmt::format("wsl+{}", name), std::string(directory)});
+}
+
+Status open_terminal(std::string_view name, std::string_view directory,
+                     const platform::EnvList& exports) {
+    KARV_TRY(require_registered(name));
+    Args inner{"wsl.exe", "-d", std::string(name), "--cd", std::string(directory)};
+    if (!exports.empty()) {
+        for (const char* word : {"--", "bash", "-lc"})
+            inner.emplace_back(word);
+        inner.push_back(export_line(exports));
+    }
+    std::string title = fmt::format("WSL: {}", name);
+
+    if (windows_terminal_on_path()) {
+        Args args{"wt.exe", "new-tab", "--title", title};
+        args.insert(args.end(), inner.begin(), inner.end());
+        for (size_t i = 1; i < args.size(); ++i)
+            args[i] = escape_for_terminal(args[i]);
+        return spawn_detached(args);
+    }
+    // `start` takes its first quoted argument as the window's title and does not read
+    // backslash escapes in it: a quote in the title could end it early.
+    std::erase(title, '"');
+    Args args{"start", title};
+    args.insert(args.end(), inner.begin(), inner.end());
+    return start_through_cmd(args);
+}
+
+} // namespace karv

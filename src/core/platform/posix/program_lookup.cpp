@@ -1,0 +1,28 @@
+#include "core/platform/program_lookup.hpp"
+
+#include <climits>
+#include <unistd.h>
+
+namespace karv::platform::lookup {
+
+std::optional<std::filesystem::path> executable_dir() {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+        return std::nullopt;
+    return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
+}
+
+std::vector<std::filesystem::path> system_dirs() {
+    return {};
+}
+
+char path_separator() {
+    return ':';
+}
+
+bool same_variable(std::string_view a, std::string_view b) {
+    return a == b;
+}
+
+} // namespace karv::platform::lookup

@@ -1,0 +1,92 @@
+#include "core/platform/program_lookup.hpp"
+
+#include "core/platform/process.hpp"
+
+namespace karv::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ends_with_exe(std::string_view name) {
+    if (name.size() < 4)
+        return false;
+    auto tail = name.substr(name.size() - 4);
+    return tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' &&
+           (tail[3] | 0x20) == 'e';
+}
+
+bool has_folder(std::string_view program) {
+    return program.find('/') != std::string_view::npos ||
+           program.find('\\') != std::string_view::npos || program.find(':') == 1;
+}
+
+bool is_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::vector<fs::path> split_path_list(std::string_view list) {
+    std::vector<fs::path> dirs;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        auto end = list.find(lookup::path_separator(), start);
+        if (end == std::string_view::npos)
+            end = list.size();
+        if (end > start)
+            dirs.emplace_back(std::string(list.substr(start, end - start)));
+        start = end + 1;
+    }
+    return dirs;
+}
+
+std::optional<std::string> path_of(const EnvList& env) {
+    for (const auto& [name, value] : env)
+        if (lookup::same_variable(name, "PATH"))
+            return value;
+    return std::nullopt;
+}
+
+// The folders searched for a bare name, in order.
+std::vector<fs::path> search_dirs(const std::optional<EnvList>& env) {
+    std::vector<fs::path> dirs;
+    if (env)
+        if (auto path = path_of(*env))
+            dirs = split_path_list(*path);
+    if (auto own = lookup::executable_dir())
+        dirs.push_back(*own);
+    for (auto& dir : lookup::system_dirs())
+        dirs.push_back(std::move(dir));
+    if (auto path = path_of(current_environment()))
+        for (auto& dir : split_path_list(*path))
+            dirs.push_back(std::move(dir));
+    return dirs;
+}
+
+} // namespace
+
+std::optional<fs::path> find_program(std::string_view program,
+                                     const std::optional<EnvList>& env) {
+    if (program.empty())
+        return std::nullopt;
+    if (has_folder(program)) {
+        fs::path given{std::string(program)};
+        if (!ends_with_exe(program)) {
+            fs::path with_exe{std::string(program) + ".exe"};
+            if (is_file(with_exe))
+                return with_exe;
+        }
+        return given;
+    }
+    std::string name(program);
+    if (!fs::path(name).has_extension())
+        name += ".exe";
+    for (const auto& dir : search_dirs(env)) {
+        auto candidate = dir / name;
+        if (is_file(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace karv::platform

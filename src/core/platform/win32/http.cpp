@@ -1,0 +1,266 @@
+// HTTP through WinHTTP. The proxy comes from the environment variables that other HTTP clients
+// read (ALL_PROXY, HTTPS_PROXY or HTTP_PROXY by scheme, NO_PROXY), else from the system's
+// automatic proxy settings. A stall is WinHTTP's receive time-out.
+
+#include "core/platform/http.hpp"
+
+#include "core/platform/environment.hpp"
+#include "core/platform/win32/text.hpp"
+
+#include <fmt/format.h>
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <vector>
+
+namespace karv::platform {
+
+namespace {
+
+struct Handle {
+    HINTERNET h = nullptr;
+    Handle() = default;
+    explicit Handle(HINTERNET handle) : h(handle) {}
+    Handle(Handle&& other) noexcept : h(std::exchange(other.h, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(h, other.h);
+        return *this;
+    }
+    ~Handle() {
+        if (h)
+            WinHttpCloseHandle(h);
+    }
+};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string trim(std::string_view text) {
+    auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos)
+        return {};
+    auto end = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::string duration_text(std::chrono::milliseconds wait) {
+    if (wait.count() % 1000 == 0)
+        return fmt::format("{} seconds", wait.count() / 1000);
+    return fmt::format("{} ms", wait.count());
+}
+
+// WinHTTP's own wording of its error codes lives in winhttp.dll.
+std::string failure_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
+    HMODULE module = nullptr;
+    if (code >= 12000 && code < 13000) {
+        module = GetModuleHandleW(L"winhttp.dll");
+        if (module)
+            flags |= FORMAT_MESSAGE_FROM_HMODULE;
+    }
+    DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+                             nullptr);
+    std::wstring text(buffer ? buffer : L"", n);
+    if (buffer)
+        LocalFree(buffer);
+    std::string narrow = trim(win32::narrow(text));
+    if (narrow.empty())
+        narrow = "HTTP request failed";
+    return fmt::format("{} (os error {})", narrow, code);
+}
+
+Error last_failure(const HttpOptions& options) {
+    DWORD code = GetLastError();
+    if (code == ERROR_WINHTTP_TIMEOUT)
+        return Error::process(
+            fmt::format("no data received for {}", duration_text(options.stall_timeout)));
+    return Error::process(failure_text(code));
+}
+
+std::optional<std::string> env_value(std::string_view name) {
+    auto value = get_env(name);
+    if (!value || trim(*value).empty())
+        return std::nullopt;
+    return trim(*value);
+}
+
+// The proxy that the environment names for the scheme, as WinHTTP takes it ("host:port").
+std::optional<std::string> environment_proxy(bool secure) {
+    std::vector<std::string_view> names = {"ALL_PROXY", "all_proxy"};
+    if (secure)
+        names.insert(names.end(), {"HTTPS_PROXY", "https_proxy"});
+    else
+        names.insert(names.end(), {"HTTP_PROXY", "http_proxy"});
+    for (auto name : names) {
+        if (auto value = env_value(name)) {
+            std::string proxy = *value;
+            if (auto scheme = proxy.find("://"); scheme != std::string::npos)
+                proxy.erase(0, scheme + 3);
+            if (auto at = proxy.rfind('@'); at != std::string::npos)
+                proxy.erase(0, at + 1);
+            if (auto slash = proxy.find('/'); slash != std::string::npos)
+                proxy.erase(slash);
+            if (!proxy.empty())
+                return proxy;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string bypass_list() {
+    auto value = env_value("NO_PROXY");
+    if (!value)
+        value = env_value("no_proxy");
+    std::string list = value.value_or("");
+    for (char& c : list)
+        if (c == ',')
+            c = ';';
+    return list;
+}
+
+Handle open_session(bool secure) {
+    if (auto proxy = environment_proxy(secure)) {
+        std::wstring name = win32::widen(*proxy);
+        std::wstring bypass = win32::widen(bypass_list());
+        return Handle(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
+                                  bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
+    }
+#ifdef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
+    if (HINTERNET session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0))
+        return Handle(session);
+#endif
+    return Handle(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0));
+}
+
+std::optional<std::wstring> query_text(HINTERNET request, DWORD what) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                        &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return std::nullopt;
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    text.resize(size / sizeof(wchar_t));
+    return text;
+}
+
+} // namespace
+
+struct HttpStream::Impl {
+    Handle session;
+    Handle connection;
+    Handle request;
+    HttpOptions options;
+    std::uint32_t status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+HttpStream::HttpStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpStream::HttpStream(HttpStream&&) noexcept = default;
+HttpStream& HttpStream::operator=(HttpStream&&) noexcept = default;
+HttpStream::~HttpStream() = default;
+
+Result<HttpStream> HttpStream::open(std::string_view url, const HttpOptions& options) {
+    std::wstring wide_url = win32::widen(url);
+    URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    parts.dwSchemeLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(wide_url.c_str(), 0, 0, &parts))
+        return Error::process(failure_text(GetLastError()));
+    bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (path.empty())
+        path = L"/";
+
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    impl->session = open_session(secure);
+    if (!impl->session.h)
+        return last_failure(options);
+    int connect = static_cast<int>(options.connect_timeout.count());
+    int stall = static_cast<int>(options.stall_timeout.count());
+    WinHttpSetTimeouts(impl->session.h, 0, connect, stall, stall);
+    impl->connection = Handle(WinHttpConnect(impl->session.h, host.c_str(), parts.nPort, 0));
+    if (!impl->connection.h)
+        return last_failure(options);
+    impl->request = Handle(WinHttpOpenRequest(impl->connection.h, L"GET", path.c_str(), nullptr,
+                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                              secure ? WINHTTP_FLAG_SECURE : 0));
+    if (!impl->request.h)
+        return last_failure(options);
+    if (!WinHttpSendRequest(impl->request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(impl->request.h, nullptr))
+        return last_failure(options);
+
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(impl->request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return last_failure(options);
+    impl->status = status;
+    if (status >= 400) {
+        auto reason = query_text(impl->request.h, WINHTTP_QUERY_STATUS_TEXT);
+        std::string text = fmt::format("HTTP status {}", status);
+        if (reason && !reason->empty())
+            text += " " + win32::narrow(*reason);
+        return Error::process(text);
+    }
+
+    if (auto raw = query_text(impl->request.h, WINHTTP_QUERY_RAW_HEADERS_CRLF)) {
+        std::string all = win32::narrow(*raw);
+        std::size_t start = 0;
+        while (start < all.size()) {
+            auto end = all.find('\n', start);
+            if (end == std::string::npos)
+                end = all.size();
+            std::string_view line(all.data() + start, end - start);
+            auto colon = line.find(':');
+            if (!line.starts_with("HTTP/") && colon != std::string_view::npos)
+                impl->headers.emplace_back(lower(trim(line.substr(0, colon))),
+                                           trim(line.substr(colon + 1)));
+            start = end + 1;
+        }
+    }
+    return HttpStream(std::move(impl));
+}
+
+std::uint32_t HttpStream::status() const {
+    return impl_->status;
+}
+
+std::optional<std::string> HttpStream::header(std::string_view name) const {
+    auto wanted = lower(name);
+    for (const auto& [key, value] : impl_->headers)
+        if (key == wanted)
+            return value;
+    return std::nullopt;
+}
+
+Result<std::size_t> HttpStream::read(std::span<std::byte> buffer) {
+    DWORD count = 0;
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+    if (!WinHttpReadData(impl_->request.h, buffer.data(), wanted, &count))
+        return last_failure(impl_->options);
+    return static_cast<std::size_t>(count);
+}
+
+} // namespace karv::platform

@@ -1,0 +1,68 @@
+#include "core/process/failure_text.hpp"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+namespace karv {
+
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Standard error when it holds anything besides white space, else standard output; trimmed.
+std::string_view chosen_text(const RunOutput& out) {
+    auto err = trim(out.stderr_text);
+    return err.empty() ? trim(out.stdout_text) : err;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (;;) {
+        auto end = text.find('\n', start);
+        auto line = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+std::string error_head(const RunOutput& out) {
+    auto text = chosen_text(out);
+    if (text.empty())
+        return fmt::format("exit code {}", out.exit_code);
+    return std::string(split_lines(text).front());
+}
+
+std::string error_tail(const RunOutput& out) {
+    auto lines = split_lines(chosen_text(out));
+    std::size_t first = lines.size() > 3 ? lines.size() - 3 : 0;
+    std::string result;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        auto line = trim(lines[i]);
+        if (line.empty())
+            continue;
+        if (!result.empty())
+            result += " / ";
+        result += line;
+    }
+    return result;
+}
+
+} // namespace karv

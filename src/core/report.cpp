@@ -1,0 +1,45 @@
+#include "core/report.hpp"
+
+#include <cstdio>
+#include <mutex>
+
+namespace karv {
+
+namespace {
+
+thread_local std::optional<ReportSink> sink_slot;
+
+std::mutex& stdout_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+void report(std::string text, std::string_view end) {
+    if (sink_slot && *sink_slot)
+        (*sink_slot)(text, end);
+    else
+        print_report(text, end);
+}
+
+void report_line(std::string_view text) {
+    report(std::string(text), "\n");
+}
+
+std::optional<ReportSink> set_report_sink(std::optional<ReportSink> sink) {
+    std::optional<ReportSink> previous = std::move(sink_slot);
+    sink_slot = std::move(sink);
+    return previous;
+}
+
+void print_report(std::string_view text, std::string_view end) {
+    std::lock_guard<std::mutex> guard(stdout_lock());
+    // A failed write loses the line; the operation goes on.
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(end.data(), 1, end.size(), stdout);
+    std::fflush(stdout);
+    std::clearerr(stdout);
+}
+
+} // namespace karv

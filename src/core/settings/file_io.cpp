@@ -1,0 +1,107 @@
+#include "core/settings/file_io.hpp"
+
+#include "core/report.hpp"
+
+#include <cerrno>
+#include <fmt/format.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace karv {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string random_suffix() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out;
+    try {
+        std::random_device rd;
+        std::mt19937 gen(rd());
+        std::uniform_int_distribution<int> pick(0, sizeof letters - 2);
+        for (int i = 0; i < 8; ++i)
+            out += letters[pick(gen)];
+    } catch (const std::exception&) {
+        out = "karvtemp";
+    }
+    return out;
+}
+
+// The C library's last error, which the file streams leave behind.
+std::error_code last_errno(std::errc fallback) {
+    int code = errno;
+    return code != 0 ? std::error_code(code, std::generic_category())
+                     : std::make_error_code(fallback);
+}
+
+} // namespace
+
+Error filesystem_error(const std::error_code& ec, std::string_view context) {
+    std::string text = fmt::format("{} (os error {})", ec.message(), ec.value());
+    if (!context.empty())
+        text = fmt::format("{}: {}", context, text);
+    return Error::io(std::move(text));
+}
+
+FileText read_whole_file(const fs::path& path) {
+    std::error_code ec;
+    auto status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return {FileText::State::Missing, {}};
+    if (ec || fs::is_directory(status))
+        return {FileText::State::Unreadable, {}};
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {FileText::State::Unreadable, {}};
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        return {FileText::State::Unreadable, {}};
+    return {FileText::State::Read, std::move(buffer).str()};
+}
+
+Status write_file_atomically(const fs::path& path, std::string_view bytes) {
+    fs::path temp = path;
+    temp += ".tmp-" + random_suffix();
+    errno = 0;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return filesystem_error(last_errno(std::errc::permission_denied), temp.string());
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return filesystem_error(last_errno(std::errc::io_error), temp.string());
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return filesystem_error(ec, path.string());
+    }
+    return success();
+}
+
+Status set_aside_invalid(const fs::path& path) {
+    fs::path target = path;
+    target += ".invalid";
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) {
+        target = path;
+        target += fmt::format(".invalid.{}", n);
+    }
+    fs::rename(path, target, ec);
+    if (ec)
+        return filesystem_error(ec, path.string());
+    report_line(fmt::format("{} could not be read — set aside as {}", path.string(),
+                            target.string()));
+    return success();
+}
+
+} // namespace karv

@@ -1,0 +1,32 @@
+#pragma once
+// Whole-file reads and crash-safe writes for the files the program keeps for the user
+// (settings.json, .wslconfig).
+
+#include "core/error.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace karv {
+
+struct FileText {
+    enum class State { Missing, Unreadable, Read };
+    State state = State::Missing;
+    std::string bytes;
+};
+
+FileText read_whole_file(const std::filesystem::path& path);
+
+// Writes the bytes to a temporary file beside `path` and renames it into place, so a crash
+// leaves either the old file or the new one, never half of one.
+Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Moves a file that cannot be used out of the way as "<name>.invalid" (or "<name>.invalid.N"
+// when older ones are there, which stay) and reports where it went.
+Status set_aside_invalid(const std::filesystem::path& path);
+
+Error filesystem_error(const std::error_code& ec, std::string_view context = {});
+
+} // namespace karv

@@ -1,0 +1,163 @@
+// The distribution list queries and their parsing.
+
+#include "core/wsl/wsl.hpp"
+
+#include <fmt/format.h>
+
+namespace karv {
+
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim_spaces(std::string_view text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// White space trimmed, then NUL characters at both ends removed, then white space again:
+// wsl.exe output decoded from stray UTF-16 may leave NULs at the line ends.
+std::string_view clean_line(std::string_view line) {
+    line = trim_spaces(line);
+    while (!line.empty() && line.front() == '\0')
+        line.remove_prefix(1);
+    while (!line.empty() && line.back() == '\0')
+        line.remove_suffix(1);
+    return trim_spaces(line);
+}
+
+// Splits at line feeds, a carriage return before a line feed removed.
+class LineIterator {
+  public:
+    explicit LineIterator(std::string_view text) : rest_(text) {}
+    std::optional<std::string_view> next() {
+        if (done_)
+            return std::nullopt;
+        auto end = rest_.find('\n');
+        std::string_view line = rest_.substr(0, end);
+        if (end == std::string_view::npos) {
+            done_ = true;
+        } else {
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            rest_.remove_prefix(end + 1);
+        }
+        return line;
+    }
+
+  private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+std::optional<std::string> next_name_line(LineIterator& lines) {
+    while (auto line = lines.next()) {
+        auto name = clean_line(*line);
+        if (!name.empty())
+            return std::string(name);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> split_fields(std::string_view text) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_space(text[i]))
+            ++i;
+        std::size_t start = i;
+        while (i < text.size() && !is_space(text[i]))
+            ++i;
+        if (i > start)
+            fields.emplace_back(text.substr(start, i - start));
+    }
+    return fields;
+}
+
+// The names of a quiet list query. Only a wsl.exe that cannot run at all is an error; a run
+// that fails otherwise reads as an empty list.
+Result<std::vector<std::string>> quiet_list(const Args& args) {
+    auto result = run_wsl(args);
+    if (!result)
+        return std::move(result).error();
+    return name_lines(result->stdout_text);
+}
+
+Result<bool> listed(const Args& args, std::string_view name) {
+    auto names = quiet_list(args);
+    if (!names)
+        return std::move(names).error();
+    for (const auto& listed_name : *names)
+        if (listed_name == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> name_lines(std::string_view text) {
+    std::vector<std::string> names;
+    LineIterator lines(text);
+    while (auto name = next_name_line(lines))
+        names.push_back(std::move(*name));
+    return names;
+}
+
+std::vector<DistroRow> parse_list_verbose(std::string_view text) {
+    std::vector<DistroRow> rows;
+    LineIterator lines(text);
+    lines.next(); // the header, in the user's language
+    while (auto raw = lines.next()) {
+        auto line = clean_line(*raw);
+        if (line.empty())
+            continue;
+        DistroRow row;
+        row.is_default = line.front() == '*';
+        while (!line.empty() && line.front() == '*')
+            line.remove_prefix(1);
+        auto fields = split_fields(line);
+        if (fields.size() < 3 || (fields[2] != "1" && fields[2] != "2"))
+            continue;
+        row.name = fields[0];
+        row.state = fields[1];
+        row.version = fields[2];
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Result<std::vector<DistroRow>> list_distributions() {
+    auto result = run_wsl({"--list", "--verbose"});
+    if (!result)
+        return std::move(result).error();
+    return parse_list_verbose(result->stdout_text);
+}
+
+Result<bool> is_registered(std::string_view name) {
+    return listed({"--list", "--quiet"}, name);
+}
+
+Result<bool> is_running(std::string_view name) {
+    return listed({"--list", "--running", "--quiet"}, name);
+}
+
+Status terminate_distribution(std::string_view name) {
+    auto registered = is_registered(name);
+    if (!registered)
+        return std::move(registered).error();
+    if (!*registered)
+        return error_message(fmt::format("{}: not registered", name));
+    auto code = run_wsl_inherit({"--terminate", std::string(name)});
+    if (!code)
+        return std::move(code).error();
+    if (*code != 0)
+        return error_message(fmt::format("{}: failed to terminate", name));
+    return success();
+}
+
+} // namespace karv

@@ -1,0 +1,165 @@
+#include "core/process/failure_text.hpp"
+#include "core/process/runner.hpp"
+#include "support/fake_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+
+Args probe(std::initializer_list<std::string> args) {
+    Args argv{std::string(KARV_FAKEBIN_DIR) + "/probe.exe"};
+    argv.insert(argv.end(), args);
+    return argv;
+}
+
+TEST(Runner, EmptyArgumentListIsNoProgram) {
+    auto result = run_captured({});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), Error::Kind::Process);
+    EXPECT_EQ(result.error().text(), "no program to run");
+    EXPECT_EQ(spawn_detached({}).error().text(), "no program to run");
+}
+
+TEST(Runner, MissingProgramIsNamedAsGiven) {
+    test::FakeHost host;
+    for (const auto& name : {std::string("karv-no-such-tool"),
+                             (host.root / "bin" / "nothing.exe").string()}) {
+        auto result = run_captured({name, "x"});
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind(), Error::Kind::Process);
+        EXPECT_EQ(result.error().text(), name + " not found");
+        EXPECT_EQ(spawn_detached({name}).error().text(), name + " not found");
+    }
+}
+
+TEST(Runner, BareNameIsFoundOnPathWithExeAppended) {
+    test::FakeHost host;
+    auto result = run_captured({"probe", "argv", "a b", ""});
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_EQ(result->stdout_text, "a b\n\n");
+    EXPECT_EQ(result->exit_code, 0);
+}
+
+TEST(Runner, ExitCodesAreSignedAndNotErrors) {
+    test::FakeHost host;
+    struct Case {
+        std::string code;
+        std::int32_t expected;
+    };
+    for (const auto& c : {Case{"0", 0}, Case{"3", 3}, Case{"-1", -1}, Case{"-5", -5}}) {
+        auto result = run_captured(probe({"exit", c.code}));
+        ASSERT_TRUE(result.ok()) << result.error().text();
+        EXPECT_EQ(result->exit_code, c.expected) << c.code;
+        EXPECT_EQ(result->stdout_text, "");
+        EXPECT_EQ(result->stderr_text, "");
+    }
+    auto three = run_captured(probe({"exit", "3"}));
+    EXPECT_EQ(error_head(*three), "exit code 3");
+    auto negative = run_captured(probe({"exit", "-1"}));
+    EXPECT_EQ(error_head(*negative), "exit code -1");
+}
+
+TEST(Runner, OutputOfBothStreamsIsDecoded) {
+    test::FakeHost host;
+    // "héllo" in UTF-16LE without a mark on standard output, UTF-8 on standard error.
+    auto result = run_captured(probe({"print-bytes", "6800e9006c006c006f00", "c3a96e"}));
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_EQ(result->stdout_text, "h\xC3\xA9llo");
+    EXPECT_EQ(result->stderr_text, "\xC3\xA9n");
+}
+
+TEST(Runner, BothPipesAreDrainedTogether) {
+    test::FakeHost host;
+    const std::size_t size = 1 << 20;
+    auto result = run_captured(probe({"flood", std::to_string(size)}));
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    ASSERT_EQ(result->stdout_text.size(), size);
+    ASSERT_EQ(result->stderr_text.size(), size);
+    EXPECT_EQ(result->stdout_text.substr(0, 3), "abc");
+    EXPECT_EQ(result->stdout_text, result->stderr_text);
+}
+
+TEST(Runner, TimeOutTerminatesTheChild) {
+    test::FakeHost host;
+    auto pid_file = host.root / "sleeper.pid";
+    auto result =
+        run_captured(probe({"sleep", "60", pid_file.string()}), std::nullopt, std::chrono::seconds(1));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), Error::Kind::Process);
+    EXPECT_EQ(result.error().text(), probe({}).front() + ": timed out after 1s");
+    // The child has been terminated and waited for before the error came back.
+    auto pid = test::read_file(pid_file);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_FALSE(fs::exists("/proc/" + pid));
+}
+
+TEST(Runner, TimeOutLeavesAFastChildAlone) {
+    test::FakeHost host;
+    auto result = run_captured(probe({"print-bytes", "6f6b"}), std::nullopt, std::chrono::seconds(30));
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_EQ(result->stdout_text, "ok");
+}
+
+// Children started by another thread while captured runs go on must not inherit those runs'
+// pipes: a long-lived one would keep a pipe open, and its run would wait for it. The leak can
+// only happen while a run is starting its child, so many runs race many starts here.
+TEST(Runner, DetachedChildrenOfAnotherThreadDoNotHoldCapturedPipes) {
+    test::FakeHost host;
+    auto release = host.root / "release-sleepers";
+    std::atomic<bool> running{true};
+
+    auto runs = std::async(std::launch::async, [&]() -> std::string {
+        for (int i = 0; i < 60; ++i) {
+            auto result = run_captured(probe({"print-bytes", "6f6b"}));
+            if (!result)
+                return result.error().text();
+            if (result->stdout_text != "ok")
+                return "unexpected output " + result->stdout_text;
+        }
+        return "";
+    });
+    auto spawns = std::async(std::launch::async, [&]() -> std::string {
+        for (int i = 0; i < 40 && running; ++i) {
+            auto started = spawn_detached(probe({"wait-file", release.string()}));
+            if (!started)
+                return started.error().text();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return "";
+    });
+
+    // The sleepers live on for up to two minutes; the runs must not wait for them.
+    bool finished = runs.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    running = false;
+    test::write_file(release, "");
+    EXPECT_TRUE(finished) << "a captured run waited for a child of another thread";
+    EXPECT_EQ(runs.get(), "");
+    EXPECT_EQ(spawns.get(), "");
+}
+
+TEST(Runner, GivenEnvironmentIsTheWholeEnvironment) {
+    test::FakeHost host;
+    EnvList env{{"KARV_FAKE_STATE", host.state.string()}, {"ONLY_ME", "1"}};
+    auto only = run_captured(probe({"env", "ONLY_ME"}), env);
+    ASSERT_TRUE(only.ok()) << only.error().text();
+    EXPECT_EQ(only->stdout_text, "ONLY_ME=1\n");
+    auto path = run_captured(probe({"env", "USERPROFILE"}), env);
+    ASSERT_TRUE(path.ok()) << path.error().text();
+    EXPECT_EQ(path->stdout_text, "");
+    // Without a list the child inherits the current environment.
+    auto inherited = run_captured(probe({"env", "USERPROFILE"}));
+    ASSERT_TRUE(inherited.ok());
+    EXPECT_EQ(inherited->stdout_text, "USERPROFILE=" + host.profile.string() + "\n");
+}
+
+} // namespace
+} // namespace karv

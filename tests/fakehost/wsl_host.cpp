@@ -1,0 +1,88 @@
+// The simulated wsl.exe's forms that the host services use: reading and writing /etc/wsl.conf
+// as root, and the shell a terminal window opens. Like WSL, each starts a stopped distribution.
+
+#include "fakehost/state.hpp"
+#include "fakehost/wsl_boot.hpp"
+
+namespace fake::wsl {
+namespace {
+
+constexpr std::string_view kBackupLine = "cp /etc/wsl.conf /etc/wsl.conf.bak 2>/dev/null || true\n";
+constexpr std::string_view kWriteLine = "cat > /etc/wsl.conf <<'KARV_EOF'\n";
+constexpr std::string_view kMarkerLine = "KARV_EOF\n";
+
+int cat_as_root(const std::string& name, const std::string& path) {
+    auto distros = load_distros();
+    auto* d = enter_distro(distros, name);
+    if (!d)
+        return wsl_failure;
+    auto file = d->files.find(path);
+    if (file == d->files.end()) {
+        write_err("cat: " + path + ": No such file or directory\n");
+        return 1;
+    }
+    write_out(file->second);
+    return 0;
+}
+
+// Only the one script the program writes is understood: back up, then a here-document into
+// /etc/wsl.conf that ends at the first line that is exactly the marker.
+int run_script(const std::string& name, const std::string& script) {
+    std::string_view s = script;
+    if (s.substr(0, kBackupLine.size()) != kBackupLine)
+        return unexpected("wsl.exe sh -c", {script});
+    s.remove_prefix(kBackupLine.size());
+    if (s.substr(0, kWriteLine.size()) != kWriteLine)
+        return unexpected("wsl.exe sh -c", {script});
+    s.remove_prefix(kWriteLine.size());
+    std::string body;
+    bool ended = false;
+    while (!s.empty()) {
+        size_t lf = s.find('\n');
+        std::string_view line = s.substr(0, lf == std::string_view::npos ? s.size() : lf + 1);
+        s.remove_prefix(line.size());
+        if (line == kMarkerLine || line == kMarkerLine.substr(0, kMarkerLine.size() - 1)) {
+            ended = true;
+            break;
+        }
+        body += line;
+    }
+    if (!ended || !s.empty())
+        return unexpected("wsl.exe sh -c", {script});
+
+    auto distros = load_distros();
+    auto* d = enter_distro(distros, name);
+    if (!d)
+        return wsl_failure;
+    if (switch_on("wsl-conf-readonly")) {
+        write_err("sh: 2: cannot create /etc/wsl.conf: Read-only file system\n");
+        return 2;
+    }
+    auto old = d->files.find("/etc/wsl.conf");
+    if (old != d->files.end())
+        d->files["/etc/wsl.conf.bak"] = old->second;
+    d->files["/etc/wsl.conf"] = body;
+    save_distros(distros);
+    return 0;
+}
+
+// The terminal's shell: nothing runs here; the call log shows what the window would run.
+int shell(const std::string& name) {
+    auto distros = load_distros();
+    return enter_distro(distros, name) ? 0 : wsl_failure;
+}
+
+std::optional<int> handle(const ToolArgs& a) {
+    if (matches(a, {"-d", "*", "--user", "root", "--exec", "cat", "*"}))
+        return cat_as_root(a[1], a[6]);
+    if (matches(a, {"-d", "*", "--user", "root", "--exec", "sh", "-c", "*"}))
+        return run_script(a[1], a[7]);
+    if (matches(a, {"-d", "*", "--cd", "*"}) || matches(a, {"-d", "*", "--cd", "*", "--", "bash", "-lc", "*"}))
+        return shell(a[1]);
+    return std::nullopt;
+}
+
+FAKE_WSL_HANDLER(handle);
+
+} // namespace
+} // namespace fake::wsl

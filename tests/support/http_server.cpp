@@ -1,0 +1,181 @@
+#include "support/http_server.hpp"
+
+#ifndef _WIN32
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace karv::test {
+
+struct HttpServer::State {
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::thread acceptor;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopped;
+    std::map<std::string, HttpRoute> routes;
+    std::map<std::string, int> counts;
+    int total = 0;
+    std::vector<std::thread> connections;
+};
+
+namespace {
+
+void send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string reason(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+// The request's path, or empty when no request head arrived.
+std::string read_request_path(int fd) {
+    std::string head;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return {};
+        head.append(buffer, static_cast<std::size_t>(n));
+    }
+    auto first = head.find(' ');
+    auto second = head.find(' ', first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        return {};
+    return head.substr(first + 1, second - first - 1);
+}
+
+void handle(const std::shared_ptr<HttpServer::State>& state, int fd) {
+    std::string path = read_request_path(fd);
+    HttpRoute route;
+    {
+        std::lock_guard lock(state->mutex);
+        ++state->total;
+        ++state->counts[path];
+        auto it = state->routes.find(path);
+        if (it != state->routes.end())
+            route = it->second;
+        else
+            route = HttpRoute{404, "not found\n"};
+    }
+    std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reason(route.status) +
+                       "\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";
+    if (route.send_length)
+        head += "Content-Length: " + route.length_text.value_or(std::to_string(route.body.size())) +
+                "\r\n";
+    head += "\r\n";
+    send_all(fd, head);
+
+    std::string_view body = route.body;
+    if (route.cut_after)
+        body = body.substr(0, *route.cut_after);
+    if (route.stall_after)
+        body = body.substr(0, *route.stall_after);
+    send_all(fd, body);
+    if (route.stall_after) {
+        std::unique_lock lock(state->mutex);
+        state->stopped.wait(lock, [&] { return state->stopping.load(); });
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+void accept_loop(const std::shared_ptr<HttpServer::State>& state) {
+    while (!state->stopping) {
+        pollfd p{state->listener, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        int fd = ::accept4(state->listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard lock(state->mutex);
+        state->connections.emplace_back([state, fd] { handle(state, fd); });
+    }
+}
+
+} // namespace
+
+HttpServer::HttpServer() : state_(std::make_shared<State>()) {
+    state_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (state_->listener < 0)
+        throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t size = sizeof address;
+    if (::bind(state_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(state_->listener, 16) != 0 ||
+        ::getsockname(state_->listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    state_->port = ntohs(address.sin_port);
+    state_->acceptor = std::thread([state = state_] { accept_loop(state); });
+}
+
+HttpServer::~HttpServer() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->stopped.notify_all();
+    state_->acceptor.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(state_->mutex);
+        connections.swap(state_->connections);
+    }
+    for (auto& connection : connections)
+        connection.join();
+    ::close(state_->listener);
+}
+
+void HttpServer::serve(const std::string& path, HttpRoute route) {
+    std::lock_guard lock(state_->mutex);
+    state_->routes[path] = std::move(route);
+}
+
+std::string HttpServer::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(state_->port) + std::string(path);
+}
+
+int HttpServer::requests(const std::string& path) const {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->counts.find(path);
+    return it == state_->counts.end() ? 0 : it->second;
+}
+
+int HttpServer::total_requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->total;
+}
+
+} // namespace karv::test
+
+#endif

@@ -1,0 +1,99 @@
+// Elevation through ShellExecuteExW "runas" and elevated batches run by the system's own
+// cmd.exe. Under Wine "runas" starts the program without a prompt, so these cover the call, the
+// wait, the exit code and cmd.exe's reading of the script; the declined prompt is real Windows'
+// alone.
+
+#include "core/elevation/elevated_batch.hpp"
+#include "core/platform/elevation.hpp"
+#include "support/fake_host.hpp"
+#include "win32_support.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+using win32_test::child_exe;
+
+TEST(Win32Elevation, ElevatedProgramRunsAndItsExitCodeComesBack) {
+    auto code = platform::elevate({child_exe(), "exit:7"});
+    ASSERT_TRUE(code.ok()) << code.error().text();
+    EXPECT_EQ(*code, 7);
+
+    auto negative = platform::elevate({child_exe(), "exit:0xC0000005"});
+    ASSERT_TRUE(negative.ok()) << negative.error().text();
+    EXPECT_EQ(*negative, -1073741819);
+}
+
+TEST(Win32Elevation, ArgumentsReachTheElevatedProgramUnchanged) {
+    auto scratch = win32_test::scratch_dir();
+    auto marker = scratch.path() / "got it";
+    // The program cannot hand output back, so it proves its arguments by the file it creates.
+    auto code = platform::elevate({child_exe(), "touch:" + marker.string(), "exit:4"});
+    ASSERT_TRUE(code.ok()) << code.error().text();
+    EXPECT_EQ(*code, 4);
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+TEST(Win32Elevation, FailuresToElevate) {
+    auto empty = platform::elevate({});
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error().text(), "nothing to elevate");
+
+    auto missing = platform::elevate({"karv-no-such-program.exe"});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().text(), "could not elevate karv-no-such-program.exe (error 2)");
+}
+
+// A temporary folder whose path holds a blank and a "%", as a user's may.
+class Win32Batch : public ::testing::Test {
+  protected:
+    test::FakeHost host;
+    fs::path temp = host.root / "Temp 100%";
+
+    void SetUp() override {
+        fs::create_directories(temp);
+        host.set_env("TMP", temp.string());
+        host.set_env("TEMP", temp.string());
+    }
+    bool temp_is_empty() const { return fs::is_empty(temp); }
+};
+
+// Every argument, whatever cmd.exe would otherwise make of it, reaches the program intact.
+TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
+    const Args nasty = {"a&b", "c|d", "<in>", "(x)", "^caret", "50%", "%PATH%", "!x!",
+                        "two words", "quote\"inside", "", "trailing\\", "caf\xC3\xA9 \xE2\x80\x94"};
+    Args echo = {child_exe(), "args"};
+    echo.insert(echo.end(), nasty.begin(), nasty.end());
+    auto out = run_elevated("karv-test", {{{child_exe(), "out:first\r\n", "err:warning\r\n"}},
+                                          {echo}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    std::string expected = "first\r\nwarning\r\n";
+    for (const auto& arg : nasty)
+        expected += arg + "\n";
+    EXPECT_EQ(out->stdout_text, expected);
+    EXPECT_EQ(out->stderr_text, "");
+    EXPECT_EQ(out->exit_code, 0);
+    EXPECT_TRUE(temp_is_empty()) << "the working folder must be removed";
+}
+
+TEST_F(Win32Batch, TheFirstFailureThatMattersIsTheBatchsExitCode) {
+    auto out = run_elevated("karv-test", {{{child_exe(), "out:cleanup\r\n", "exit:1"}, true},
+                                          {{child_exe(), "err:denied\r\n", "exit:5"}},
+                                          {{child_exe(), "out:still ran\r\n", "exit:6"}}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(out->exit_code, 5);
+    EXPECT_EQ(out->stdout_text, "cleanup\r\ndenied\r\nstill ran\r\n");
+    EXPECT_EQ(out->stderr_text, out->stdout_text);
+    EXPECT_TRUE(temp_is_empty());
+
+    auto single = run_elevated("karv-test", {{{child_exe(), "exit:3"}}});
+    ASSERT_TRUE(single.ok()) << single.error().text();
+    EXPECT_EQ(single->exit_code, 3);
+    EXPECT_EQ(single->stdout_text, "");
+}
+
+} // namespace
+} // namespace karv

@@ -1,0 +1,161 @@
+// One pass of the main road on the Windows build: karv.exe run as a Windows program against the
+// simulated host built as Windows programs (wsl.exe and friends found on PATH), with the real
+// registry and the real temporary and profile folders of the Windows API. The image comes from
+// a loopback server through WinHTTP: the first creation runs in this process, where the test
+// can point the image address at that server; karv.exe then finds the image in the cache.
+
+#include "cli/entry.hpp"
+#include "core/download/tuning.hpp"
+#include "core/platform/hash.hpp"
+#include "core/platform/registry.hpp"
+#include "core/registry/registry.hpp"
+#include "support/fake_host.hpp"
+#include "support/http_server.hpp"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+constexpr const char* image_route =
+    "/wsl/releases/noble/current/ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz";
+constexpr const char* sums_route = "/wsl/releases/noble/current/SHA256SUMS";
+
+// Removes WSL's records of these names from the real registry (left behind by an earlier run
+// that stopped half way), so the pass starts from a host that has never seen them.
+void forget_registry_records(const std::vector<std::string>& names) {
+    auto lxss = platform::RegistryKey::create_current_user(lxss_key_path);
+    ASSERT_TRUE(lxss.ok()) << lxss.error().text();
+    for (const auto& record : list_distro_records())
+        for (const auto& name : names)
+            if (record.name == name)
+                EXPECT_TRUE(lxss->delete_subkey(record.key).ok());
+}
+
+bool registered(const std::string& name) {
+    return find_distro_record(name).ok();
+}
+
+int run_in_process(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    return cli::cli_main(static_cast<int>(argv.size()), argv.data());
+}
+
+class WindowsEndToEnd : public ::testing::Test {
+  protected:
+    test::FakeHost host;
+    test::HttpServer server;
+    ScopedImageServer image_server{server.url()};
+    const std::string image = "a small stand-in root file system";
+
+    void SetUp() override {
+        forget_registry_records({"dev", "web"});
+        platform::Hasher hasher(platform::HashAlgorithm::Sha256);
+        hasher.update(image);
+        auto digest = hasher.finish();
+        ASSERT_TRUE(digest.ok());
+        server.serve(image_route, {.body = image});
+        server.serve(sums_route, {.body = platform::to_hex(*digest) +
+                                          " *ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz\n"});
+    }
+    void TearDown() override { forget_registry_records({"dev", "web"}); }
+
+    RunOutput karv(const std::vector<std::string>& args) const { return host.run_karv(args); }
+    fs::path seed(const std::string& name) const {
+        return host.profile / ".cloud-init" / (name + ".user-data");
+    }
+    fs::path cached_image() const {
+        return host.data_dir() / "cache" / "ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz";
+    }
+};
+
+TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
+    auto empty = karv({"list"});
+    EXPECT_EQ(empty.exit_code, 0) << empty.stderr_text;
+    EXPECT_EQ(empty.stdout_text, "No WSL distributions registered.\n");
+
+    // create, in this process: the image through WinHTTP from the loopback server.
+    ASSERT_EQ(run_in_process({"karv", "create", "dev"}), 0);
+    EXPECT_EQ(server.requests(image_route), 1);
+    EXPECT_EQ(server.requests(sums_route), 1);
+    EXPECT_EQ(test::read_file(cached_image()), image);
+    EXPECT_TRUE(fs::is_regular_file(seed("dev")));
+    EXPECT_TRUE(fs::is_regular_file(host.data_dir() / "dev" / "ext4.vhdx"));
+    EXPECT_TRUE(registered("dev"));
+
+    // create, by karv.exe: the image from the cache, nothing downloaded.
+    auto create = karv({"create", "web"});
+    EXPECT_EQ(create.exit_code, 0) << create.stderr_text;
+    EXPECT_EQ(create.stdout_text, "web: importing WSL distribution ...\n");
+    EXPECT_EQ(server.total_requests(), 2);
+    // Paths with backslashes and the rest of the argument list reach wsl.exe as given.
+    auto imports = host.calls_of("wsl.exe");
+    std::vector<std::string> import_web = {"wsl.exe", "--import", "web",
+                                           (host.data_dir() / "web").string(),
+                                           cached_image().string(), "--version", "2"};
+    EXPECT_THAT(imports, ::testing::Contains(import_web));
+    EXPECT_TRUE(registered("web"));
+
+    // The table is UTF-8 (box-drawing rules) whatever the console's code page.
+    auto list = karv({"list"});
+    EXPECT_EQ(list.exit_code, 0) << list.stderr_text;
+    EXPECT_THAT(list.stdout_text, HasSubstr("\xE2\x94\x80"));
+    EXPECT_THAT(list.stdout_text, HasSubstr(" dev "));
+    EXPECT_THAT(list.stdout_text, HasSubstr(" web "));
+    EXPECT_THAT(list.stdout_text, HasSubstr("Stopped"));
+    EXPECT_THAT(list.stdout_text, HasSubstr("* default distribution\n"));
+
+    auto start = karv({"start", "dev"});
+    EXPECT_EQ(start.exit_code, 0) << start.stderr_text;
+    EXPECT_THAT(start.stdout_text, HasSubstr("dev: starting ... done.\n"));
+    auto record = find_distro_record("dev");
+    ASSERT_TRUE(record.ok()) << record.error().text();
+    EXPECT_EQ(record->default_uid, 1000u) << "start makes uid 1000 the default user";
+
+    auto again = karv({"start", "dev"});
+    EXPECT_EQ(again.exit_code, 0) << again.stderr_text;
+    EXPECT_THAT(again.stdout_text, HasSubstr("dev: already running"));
+
+    auto info = karv({"info", "dev"});
+    EXPECT_EQ(info.exit_code, 0) << info.stderr_text;
+    EXPECT_THAT(info.stdout_text, HasSubstr("dev"));
+    EXPECT_THAT(info.stdout_text, HasSubstr("Running"));
+    EXPECT_THAT(info.stdout_text, HasSubstr((host.data_dir() / "dev").string()));
+
+    auto stop = karv({"stop", "dev"});
+    EXPECT_EQ(stop.exit_code, 0) << stop.stderr_text;
+    EXPECT_THAT(karv({"list"}).stdout_text, ::testing::Not(HasSubstr("Running")));
+
+    auto remove = karv({"delete", "dev", "web"});
+    EXPECT_EQ(remove.exit_code, 0) << remove.stderr_text;
+    for (const char* name : {"dev", "web"}) {
+        EXPECT_FALSE(fs::exists(host.data_dir() / name)) << name;
+        EXPECT_FALSE(fs::exists(seed(name))) << name;
+        EXPECT_FALSE(registered(name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(cached_image())) << "the cache stays";
+    EXPECT_EQ(karv({"list"}).stdout_text, "No WSL distributions registered.\n");
+}
+
+// Failures end with "error: ", the message in UTF-8 (em dash included) and status 1.
+TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
+    test::FakeHost host;
+    auto unknown = host.run_karv({"start", "nowhere"});
+    EXPECT_EQ(unknown.exit_code, 1);
+    EXPECT_EQ(unknown.stderr_text, "error: nowhere: not registered\n");
+
+    host.set_env("PATH", (host.root / "no-tools").string());
+    auto no_wsl = host.run_karv({"delete", "nowhere"});
+    EXPECT_EQ(no_wsl.exit_code, 1);
+    EXPECT_EQ(no_wsl.stderr_text, "error: wsl.exe not found \xE2\x80\x94 is WSL installed?\n");
+}
+
+} // namespace
+} // namespace karv

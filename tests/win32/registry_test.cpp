@@ -1,0 +1,152 @@
+// The registry backend against a real registry (Wine's under CI): typed values round trip as
+// their raw bytes, subkeys enumerate and delete, and the system's errors come through. Then
+// WSL's records read from the real Lxss key.
+
+#include "core/platform/registry.hpp"
+#include "core/registry/registry.hpp"
+#include "win32_support.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace karv {
+namespace {
+
+using platform::RegAccess;
+using platform::RegistryKey;
+using platform::RegValue;
+
+std::vector<std::uint8_t> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+bool ends_with(const std::string& text, std::string_view tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A key of its own under HKCU\Software\karv-tests, removed with everything below it.
+class ScratchKey {
+  public:
+    ScratchKey() : name_(win32_test::unique_name("k")) {
+        auto key = RegistryKey::create_current_user(path());
+        EXPECT_TRUE(key.ok()) << key.error().text();
+        if (key.ok())
+            key_.emplace(std::move(*key));
+    }
+    ~ScratchKey() {
+        auto parent = RegistryKey::open_current_user("Software\\karv-tests", RegAccess::Write);
+        if (parent.ok()) {
+            EXPECT_TRUE(parent->delete_subkey(name_).ok());
+        }
+    }
+    std::string path() const { return "Software\\karv-tests\\" + name_; }
+    const RegistryKey& key() const { return *key_; }
+
+  private:
+    std::string name_;
+    std::optional<RegistryKey> key_;
+};
+
+TEST(Win32Registry, TypedValuesRoundTripAsRawBytes) {
+    ScratchKey scratch;
+    const RegistryKey& key = scratch.key();
+    const std::pair<std::string, RegValue> values[] = {
+        {"Text", platform::reg_sz_value("dev \xC3\xBC \xF0\x9D\x84\x9E")},
+        {"Number", platform::reg_dword_value(0xDEADBEEF)},
+        {"Expand", {2, bytes(std::string("%\0x\0%\0\0\0", 8))}},
+        {"Multi", {7, bytes(std::string("a\0\0\0b\0\0\0\0\0", 10))}},
+        {"Binary", {3, {0x00, 0x01, 0xFE, 0xFF}}},
+        {"BigEndian", {5, {0x00, 0x00, 0x03, 0xE8}}},
+        {"Quad", {11, {1, 2, 3, 4, 5, 6, 7, 8}}},
+        {"Empty", {3, {}}},
+        {"Unknown type", {0x2A, {9, 9}}},
+        {"Name \xC3\xA9", platform::reg_sz_value("")},
+    };
+    for (const auto& [name, value] : values)
+        ASSERT_TRUE(key.set_value(name, value).ok()) << name;
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(key.query_value(name), value) << name;
+
+    // Reopened, for reading only, the same bytes come back.
+    auto reader = RegistryKey::open_current_user(scratch.path(), RegAccess::Read);
+    ASSERT_TRUE(reader.ok()) << reader.error().text();
+    EXPECT_EQ(reader->query_value("Number"), platform::reg_dword_value(0xDEADBEEF));
+
+    EXPECT_EQ(key.query_value("Missing"), std::nullopt);
+    EXPECT_TRUE(key.delete_value("Number").ok());
+    EXPECT_EQ(key.query_value("Number"), std::nullopt);
+    EXPECT_TRUE(key.delete_value("Number").ok()) << "a missing value counts as removed";
+}
+
+TEST(Win32Registry, SubkeysEnumerateAndDeleteWithEverythingBelow) {
+    ScratchKey scratch;
+    const RegistryKey& key = scratch.key();
+    for (const char* name : {"{0b1c}", "caf\xC3\xA9", "nested"})
+        ASSERT_TRUE(key.create_subkey(name).ok()) << name;
+    auto nested = key.open_subkey("nested", RegAccess::Write);
+    ASSERT_TRUE(nested.ok());
+    ASSERT_TRUE(nested->create_subkey("deeper").ok());
+    ASSERT_TRUE(nested->set_dword("Value", 1).ok());
+
+    auto names = key.subkey_names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"caf\xC3\xA9", "nested", "{0b1c}"}));
+
+    EXPECT_TRUE(key.delete_subkey("nested").ok());
+    EXPECT_FALSE(key.open_subkey("nested", RegAccess::Read).ok());
+    EXPECT_TRUE(key.delete_subkey("nested").ok()) << "a missing subkey counts as removed";
+    EXPECT_EQ(key.subkey_names().size(), 2u);
+}
+
+TEST(Win32Registry, SystemErrorsComeThrough) {
+    ScratchKey scratch;
+    auto missing = RegistryKey::open_current_user(scratch.path() + "\\missing", RegAccess::Read);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(ends_with(missing.error().text(), "(os error 2)")) << missing.error().text();
+
+    auto reader = RegistryKey::open_current_user(scratch.path(), RegAccess::Read);
+    ASSERT_TRUE(reader.ok());
+    auto written = reader->set_dword("Value", 1);
+    ASSERT_FALSE(written.ok()) << "a key opened for reading must not take writes";
+    EXPECT_TRUE(ends_with(written.error().text(), "(os error 5)")) << written.error().text();
+}
+
+// WSL's records as the model reads them from the real Lxss key. Each record gets a name and a
+// key no one else uses, and both are removed afterwards.
+TEST(Win32Registry, LxssRecordsReadFromTheRealKey) {
+    auto lxss = RegistryKey::create_current_user(lxss_key_path);
+    ASSERT_TRUE(lxss.ok()) << lxss.error().text();
+    const std::string guid = "{" + win32_test::unique_name("karv-test-") + "}";
+    const std::string name = win32_test::unique_name("w32-");
+    struct Cleanup {
+        const RegistryKey& lxss;
+        std::string guid;
+        ~Cleanup() { EXPECT_TRUE(lxss.delete_subkey(guid).ok()); }
+    } cleanup{*lxss, guid};
+
+    auto record_key = lxss->create_subkey(guid);
+    ASSERT_TRUE(record_key.ok());
+    ASSERT_TRUE(record_key->set_string("DistributionName", name).ok());
+    ASSERT_TRUE(record_key->set_string("BasePath", "\\\\?\\C:\\Users\\u\\AppData\\karv\\" + name).ok());
+    ASSERT_TRUE(record_key->set_dword("Flags", 15).ok());
+    ASSERT_TRUE(record_key->set_string("PackageFamilyName", "Vendor.Ubuntu_x").ok());
+
+    auto record = find_distro_record(name);
+    ASSERT_TRUE(record.ok()) << record.error().text();
+    EXPECT_EQ(record->key, guid);
+    EXPECT_EQ(record->base_path.string(), "C:\\Users\\u\\AppData\\karv\\" + name);
+    EXPECT_EQ(record->version, 2u) << "a missing Version reads as 2";
+    EXPECT_EQ(record->default_uid, 0u);
+    EXPECT_EQ(record->flags, 15u);
+    EXPECT_EQ(record->package_family_name, std::optional<std::string>("Vendor.Ubuntu_x"));
+
+    ASSERT_TRUE(write_default_uid(name, 1000).ok());
+    EXPECT_EQ(record_key->query_value("DefaultUid"), platform::reg_dword_value(1000));
+
+    auto other = find_distro_record(name + "-other");
+    ASSERT_FALSE(other.ok());
+    EXPECT_EQ(other.error().text(), name + "-other: not in the registry");
+}
+
+} // namespace
+} // namespace karv
