@@ -8,6 +8,12 @@
 #include <vector>
 
 namespace karv::cli {
+
+void PrintTo(const ParseExit& exit, std::ostream* os) {
+    *os << "status " << exit.status << (exit.to_stderr ? " on stderr: " : " on stdout: ")
+        << exit.text;
+}
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -16,6 +22,18 @@ using C = Command;
 ParseOutcome parse(Args args) {
     args.insert(args.begin(), "karv");
     return parse_arguments(args);
+}
+
+// A help row: two blanks, the label, at least two blanks, the description, the line end.
+bool has_row(const std::string& help, const std::string& label, const std::string& text) {
+    std::size_t at = 0;
+    while ((at = help.find("\n  " + label + "  ", at)) != std::string::npos) {
+        std::size_t value = help.find_first_not_of(' ', at + 3 + label.size());
+        if (help.compare(value, text.size() + 1, text + "\n") == 0)
+            return true;
+        ++at;
+    }
+    return false;
 }
 
 std::string join(const Args& args) {
@@ -156,7 +174,8 @@ TEST(Help, TopLevelListsTheSubcommandsInDeclarationOrder) {
     EXPECT_NE(help.find("restore   Create a distribution from a backup \u2014 under any name you "
                         "like\n"),
               std::string::npos);
-    EXPECT_EQ(help.find("help  "), std::string::npos) << "no help subcommand is listed";
+    auto commands = help.substr(0, help.find("Options:"));
+    EXPECT_EQ(commands.find("\n  help "), std::string::npos) << "no help subcommand is listed";
 }
 
 TEST(Help, MountShowsItsArgumentsInOrderWithTheirTexts) {
@@ -187,17 +206,16 @@ TEST(Help, RepairShowsItsLongAboutOnlyForTheLongFlag) {
     EXPECT_EQ(long_about.size(), 200u);
     EXPECT_TRUE(long_help.starts_with(long_about + "\n\nUsage:")) << long_help;
     for (const auto& help : {short_help, long_help})
-        EXPECT_NE(help.find("-h, --help  Print help (see more with '--help')\n"),
-                  std::string::npos);
+        EXPECT_TRUE(has_row(help, "-h, --help", "Print help (see more with '--help')")) << help;
     // Every other command's help flag reads "Print help".
     auto add = std::get<ParseExit>(parse({"forward", "add", "--help"})).text;
-    EXPECT_NE(add.find("-h, --help         Print help\n"), std::string::npos) << add;
-    EXPECT_NE(add.find("--inside <INSIDE>  Port inside it\n"), std::string::npos) << add;
+    EXPECT_TRUE(has_row(add, "-h, --help", "Print help")) << add;
+    EXPECT_TRUE(has_row(add, "    --inside <INSIDE>", "Port inside it")) << add;
 }
 
 TEST(Help, AttachKeepsTheBackquotesOfItsBusIdText) {
     auto help = std::get<ParseExit>(parse({"usb", "attach", "-h"})).text;
-    EXPECT_NE(help.find("<BUSID>  Bus id from `karv usb list`\n"), std::string::npos) << help;
+    EXPECT_TRUE(has_row(help, "<BUSID>", "Bus id from `karv usb list`")) << help;
     EXPECT_NE(help.find("-d, --distribution <DISTRIBUTION>\n"), std::string::npos) << help;
 }
 

@@ -67,31 +67,18 @@ TEST(ConsoleTable, WithoutLimitLongCellsKeepTheLineLong) {
 TEST(ConsoleTable, FittedToANarrowTerminalWrapsWithoutLosingText) {
     auto table = new_table({"Device", "Model"});
     add_table_row(table, {"\\\\.\\PHYSICALDRIVE1", "Samsung SSD 970 EVO Plus 1TB"});
-    std::string rendered = render_table(table, 30);
-
-    std::string joined;
-    std::size_t start = 0;
-    while (start <= rendered.size()) {
-        auto end = rendered.find('\n', start);
-        std::string line = rendered.substr(start, end - start);
-        // Every line is exactly as wide as the terminal allows (30 characters).
-        std::size_t chars = 0;
-        for (unsigned char c : line)
-            chars += (c & 0xC0) != 0x80;
-        EXPECT_EQ(chars, 30u) << line;
-        joined += line;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    for (const char* word : {"Samsung", "SSD", "970", "EVO", "Plus", "1TB"})
-        EXPECT_NE(joined.find(word), std::string::npos) << word;
-    // The long device path has no blank to break at: it is cut between characters.
-    std::string letters;
-    for (char c : joined)
-        if (std::string_view("\\.PHYSICALDRIVE1").find(c) != std::string_view::npos)
-            letters += c;
-    EXPECT_NE(letters.find("\\\\.\\PHYSICALDRIVE1"), std::string::npos) << rendered;
+    // 30 columns: the device path has no blank and is cut between characters, the model wraps
+    // at blanks; every line stays exactly as wide as the terminal.
+    std::string expected = rule(kThin, 30) + "\n" +
+                           " Device          Model        \n" +
+                           rule(kThick, 30) + "\n" +
+                           " \\\\.\\PHYSICALD   Samsung SSD  \n" +
+                           " RIVE1           970 EVO Plus \n" +
+                           "                 1TB          \n" +
+                           rule(kThin, 30);
+    EXPECT_EQ(render_table(table, 30), expected);
+    // A table that fits is not touched by the limit.
+    EXPECT_EQ(render_table(table, 200), render_table(table));
 }
 
 TEST(LabelBlock, AlignsValuesAfterTheLongestLabelByCharacters) {

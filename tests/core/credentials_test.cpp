@@ -49,8 +49,8 @@ TEST(Credentials, TheStandInFilesAreForTheUserAloneAndLeaveNoTemporaries) {
         files.push_back(entry.path());
     ASSERT_EQ(files.size(), 1u);
     auto perms = std::filesystem::status(files[0]).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_write);
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(Credentials, ADamagedStoreEntryIsAnErrorNotAnEmptySecret) {

@@ -130,7 +130,7 @@ TEST_F(DownloadTest, ABodyThatIsNotTheListedImageNeverEntersTheCache) {
     test::HttpRoute stalled;
     stalled.stall_after = 140 * 1024;
     const Case cases[] = {
-        {"truncated body", truncated, sha256_hex(body), ""},
+        {"truncated body", truncated, sha256_hex(body), "bytes"},
         {"truncated without length", truncated_unknown_length, sha256_hex(body), "mismatch"},
         {"checksum mismatch", {}, sha256_hex("something else"), "mismatch"},
         {"stall", stalled, sha256_hex(body), "no data received for 300 ms"},
@@ -253,8 +253,8 @@ TEST(ProgressBar, TheBarLineFollowsItsTemplate) {
     EXPECT_EQ(spinner_line("img", 5), "/ img");
 
     const std::pair<std::uint64_t, const char*> sizes[] = {
-        {0, "0 B"},           {1023, "1023 B"},           {1024, "1.00 KiB"},
-        {1536, "1.50 KiB"},   {1048576, "1.00 MiB"},      {5368709120ull, "5.00 GiB"},
+        {0, "0 B"},         {1023, "1023 B"},      {1024, "1.00 KiB"},
+        {1536, "1.50 KiB"}, {1048576, "1.00 MiB"}, {5368709120ull, "5.00 GiB"},
     };
     for (const auto& [bytes, text] : sizes)
         EXPECT_EQ(binary_bytes(bytes), text);
@@ -288,8 +288,7 @@ TEST(ProgressBar, AShorterLineBlanksTheRestOfTheLongerOne) {
     auto now = ProgressBar::Clock::time_point{};
     const std::uint64_t total = 10ull << 20;
     ProgressBar bar(
-        "f", total, [&](std::string_view text) { writes.emplace_back(text); },
-        [&] { return now; });
+        "f", total, [&](std::string_view text) { writes.emplace_back(text); }, [&] { return now; });
     now += 1s;
     bar.advance(1024); // a long time left: "... 2h 50m"
     now += 1s;

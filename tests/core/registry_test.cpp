@@ -36,8 +36,8 @@ TEST(RegistryValueRules, TextAcceptsTheThreeStringTypesOnly) {
         {"REG_SZ", utf16(RegType::Sz, u"Ubuntu"), "Ubuntu"},
         {"REG_EXPAND_SZ is not expanded", utf16(RegType::ExpandSz, u"%USERPROFILE%\\x"),
          "%USERPROFILE%\\x"},
-        {"REG_MULTI_SZ separators become line feeds", utf16(RegType::MultiSz, u"a\0b\0", 1),
-         "a\nb"},
+        {"REG_MULTI_SZ separators become line feeds",
+         utf16(RegType::MultiSz, std::u16string_view(u"a\0b", 3), 2), "a\nb"},
         {"every trailing NUL goes", utf16(RegType::Sz, u"x", 3), "x"},
         {"no terminator at all", utf16(RegType::Sz, u"x", 0), "x"},
         {"odd trailing byte ignored", raw(RegType::Sz, {'h', 0, 'i', 0, 'z'}), "hi"},
@@ -109,7 +109,8 @@ class LxssTest : public ::testing::Test {
 
 TEST_F(LxssTest, ReadsEveryFieldOfARecord) {
     auto key = add("{11111111-0000-0000-0000-000000000001}", "dev");
-    ASSERT_TRUE(key.set_string("BasePath", "\\\\?\\C:\\Users\\me\\AppData\\Roaming\\karv\\dev").ok());
+    ASSERT_TRUE(
+        key.set_string("BasePath", "\\\\?\\C:\\Users\\me\\AppData\\Roaming\\karv\\dev").ok());
     ASSERT_TRUE(key.set_value("Version", raw(RegType::DwordBigEndian, {0, 0, 0, 1})).ok());
     ASSERT_TRUE(key.set_dword("DefaultUid", 1000).ok());
     ASSERT_TRUE(key.set_dword("Flags", 15).ok());
@@ -173,11 +174,11 @@ TEST_F(LxssTest, DefaultDistributionNeedsAnExactKeyOfANamedRecord) {
     };
     const Case cases[] = {
         {platform::reg_sz_value("{AAAA}"), "first"},
-        {platform::reg_sz_value("{aaaa}"), std::nullopt},  // letter case differs
-        {platform::reg_sz_value("{bbbb}"), std::nullopt},  // the nameless subkey
-        {platform::reg_sz_value("{cccc}"), std::nullopt},  // no such subkey
-        {platform::reg_dword_value(1), std::nullopt},      // not text
-        {std::nullopt, std::nullopt},                      // missing
+        {platform::reg_sz_value("{aaaa}"), std::nullopt}, // letter case differs
+        {platform::reg_sz_value("{bbbb}"), std::nullopt}, // the nameless subkey
+        {platform::reg_sz_value("{cccc}"), std::nullopt}, // no such subkey
+        {platform::reg_dword_value(1), std::nullopt},     // not text
+        {std::nullopt, std::nullopt},                     // missing
     };
     for (const auto& c : cases) {
         if (c.value)

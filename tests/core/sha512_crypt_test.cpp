@@ -16,7 +16,8 @@ TEST(Sha512Crypt, MatchesThePublishedVectors) {
     };
     const Vector vectors[] = {
         {"$6$saltstring", "Hello world!",
-         "$6$saltstring$svn8UoSVapNtMuq1ukKS4tPQd8iKwSMHWjl/O817G3uBnIFNjnQJuesI68u4OTLiBFdcbYEdFCoEOfaS35inz1"},
+         "$6$saltstring$svn8UoSVapNtMuq1ukKS4tPQd8iKwSMHWjl/"
+         "O817G3uBnIFNjnQJuesI68u4OTLiBFdcbYEdFCoEOfaS35inz1"},
         {"$6$rounds=10000$saltstringsaltstring", "Hello world!",
          "$6$rounds=10000$saltstringsaltst$OW1/O6BYHV6BcXZu8QVeXbDWra3Oeqh0sbHbbMCVNSnCM/"
          "UrjmM0Dp8vOuZeHBy/YTBmSK6H9qs/y3RnOaw5v."},
@@ -46,8 +47,9 @@ TEST(Sha512Crypt, MatchesThePublishedVectors) {
 
 TEST(Sha512Crypt, AFullHashIsItsOwnSetting) {
     // Verification hashes the password again with the stored text as the setting.
-    const char* stored = "$6$saltstring$svn8UoSVapNtMuq1ukKS4tPQd8iKwSMHWjl/O817G3uBnIFNjnQJuesI68u4"
-                         "OTLiBFdcbYEdFCoEOfaS35inz1";
+    const char* stored =
+        "$6$saltstring$svn8UoSVapNtMuq1ukKS4tPQd8iKwSMHWjl/O817G3uBnIFNjnQJuesI68u4"
+        "OTLiBFdcbYEdFCoEOfaS35inz1";
     EXPECT_EQ(sha512_crypt("Hello world!", stored).value(), stored);
 }
 

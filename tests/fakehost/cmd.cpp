@@ -7,7 +7,8 @@
 // How the command line arrives: the real cmd.exe is handed one command line; here the caller's
 // runner has already split it into arguments (by the C runtime's rules). Joining them again
 // with the same quoting gives back the line the runner would have written on Windows, so the
-// text after "/c" is read exactly as Windows' cmd.exe would read it.
+// text after "/c" is read exactly as Windows' cmd.exe would read it. KARV_HOST_COMMAND_LINE,
+// when set, is taken as that line instead (the arguments are then only logged).
 //
 // The stand-in never echoes commands (every script the system writes starts with "@echo off"),
 // and it does not search the current folder for programs.
@@ -102,6 +103,7 @@ class Interpreter {
     Interpreter() {
         for (auto& [name, value] : karv::platform::current_environment())
             env_[name] = value;
+        env_.erase("KARV_HOST_COMMAND_LINE"); // meant for this cmd.exe only
         auto made = karv::TempDir::create_in(state_dir(), "cmd-");
         if (made)
             scratch_.emplace(std::move(*made));
@@ -512,8 +514,11 @@ class Interpreter {
 };
 
 int run(const ToolArgs& args) {
-    // The command line as Windows would have handed it over (see the top of this file).
-    std::string line = karv::quote_command_line(args);
+    // The command line as Windows would have handed it over (see the top of this file). A test
+    // that must hand over a line no argument list can stand for (one escaped for cmd's command
+    // line, which another round of quoting would change) puts it in KARV_HOST_COMMAND_LINE.
+    auto given = karv::platform::get_env("KARV_HOST_COMMAND_LINE");
+    std::string line = given ? *given : karv::quote_command_line(args);
     std::string_view rest = line;
     bool strip_always = false;
     for (;;) {

@@ -16,17 +16,21 @@ TEST(Win32CodePages, BytesDecodeAsTheirCodePage) {
         std::string bytes;
         std::string text;
     } cases[] = {
-        {850, "\x82", "\xC3\xA9"},                     // é, not windows-1252's U+201A
-        {437, "\x82\x9A", "\xC3\xA9\xC3\x9C"},         // é Ü
-        {850, "Fran\x87" "ais", "Fran\xC3\xA7" "ais"}, // ç
+        {850, "\x82", "\xC3\xA9"},             // é, not windows-1252's U+201A
+        {437, "\x82\x9A", "\xC3\xA9\xC3\x9C"}, // é Ü
+        {850,
+         "Fran\x87"
+         "ais",
+         "Fran\xC3\xA7"
+         "ais"},                                        // ç
         {1252, "\x82\x80", "\xE2\x80\x9A\xE2\x82\xAC"}, // ‚ €
-        {866, "\x80\xAF", "\xD0\x90\xD0\xBF"},         // А п
-        {1251, "\xC1", "\xD0\x91"},                    // Б
-        {20866, "\xC1", "\xD0\xB0"},                   // KOI8-R а
-        {28592, "\xA1", "\xC4\x84"},                   // ISO-8859-2 Ą
-        {932, "\x82\xA0", "\xE3\x81\x82"},             // Shift_JIS あ
-        {936, "\xC4\xE3", "\xE4\xBD\xA0"},             // GBK 你
-        {65001, "\x82", "\xEF\xBF\xBD"},               // not UTF-8: U+FFFD
+        {866, "\x80\xAF", "\xD0\x90\xD0\xBF"},          // А п
+        {1251, "\xC1", "\xD0\x91"},                     // Б
+        {20866, "\xC1", "\xD0\xB0"},                    // KOI8-R а
+        {28592, "\xA1", "\xC4\x84"},                    // ISO-8859-2 Ą
+        {932, "\x82\xA0", "\xE3\x81\x82"},              // Shift_JIS あ
+        {936, "\xC4\xE3", "\xE4\xBD\xA0"},              // GBK 你
+        {65001, "\x82", "\xEF\xBF\xBD"},                // not UTF-8: U+FFFD
     };
     for (const auto& c : cases)
         EXPECT_EQ(decode_with_code_page(c.bytes, c.code_page), c.text) << c.code_page;

@@ -51,7 +51,8 @@ class Win32Download : public ::testing::Test {
     }
     void expect_failed(const Status& status, std::string_view reason_part) const {
         ASSERT_FALSE(status.ok());
-        EXPECT_THAT(status.error().text(), StartsWith("image.tar.gz: download failed \xE2\x80\x94 "));
+        EXPECT_THAT(status.error().text(),
+                    StartsWith("image.tar.gz: download failed \xE2\x80\x94 "));
         EXPECT_THAT(status.error().text(), HasSubstr(reason_part));
         EXPECT_FALSE(fs::exists(destination()));
         EXPECT_FALSE(fs::exists(scratch.path() / "image.tar.gz.part"));

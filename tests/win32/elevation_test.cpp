@@ -63,12 +63,23 @@ class Win32Batch : public ::testing::Test {
 
 // Every argument, whatever cmd.exe would otherwise make of it, reaches the program intact.
 TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
-    const Args nasty = {"a&b", "c|d", "<in>", "(x)", "^caret", "50%", "%PATH%", "!x!",
-                        "two words", "quote\"inside", "", "trailing\\", "caf\xC3\xA9 \xE2\x80\x94"};
+    const Args nasty = {"a&b",
+                        "c|d",
+                        "<in>",
+                        "(x)",
+                        "^caret",
+                        "50%",
+                        "%PATH%",
+                        "!x!",
+                        "two words",
+                        "quote\"inside",
+                        "",
+                        "trailing\\",
+                        "caf\xC3\xA9 \xE2\x80\x94"};
     Args echo = {child_exe(), "args"};
     echo.insert(echo.end(), nasty.begin(), nasty.end());
-    auto out = run_elevated("karv-test", {{{child_exe(), "out:first\r\n", "err:warning\r\n"}},
-                                          {echo}});
+    auto out =
+        run_elevated("karv-test", {{{child_exe(), "out:first\r\n", "err:warning\r\n"}}, {echo}});
     ASSERT_TRUE(out.ok()) << out.error().text();
     std::string expected = "first\r\nwarning\r\n";
     for (const auto& arg : nasty)

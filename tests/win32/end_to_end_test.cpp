@@ -12,6 +12,7 @@
 #include "support/fake_host.hpp"
 #include "support/http_server.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,10 +32,11 @@ constexpr const char* sums_route = "/wsl/releases/noble/current/SHA256SUMS";
 void forget_registry_records(const std::vector<std::string>& names) {
     auto lxss = platform::RegistryKey::create_current_user(lxss_key_path);
     ASSERT_TRUE(lxss.ok()) << lxss.error().text();
-    for (const auto& record : list_distro_records())
-        for (const auto& name : names)
-            if (record.name == name)
-                EXPECT_TRUE(lxss->delete_subkey(record.key).ok());
+    for (const auto& record : list_distro_records()) {
+        if (std::find(names.begin(), names.end(), record.name) != names.end()) {
+            EXPECT_TRUE(lxss->delete_subkey(record.key).ok());
+        }
+    }
 }
 
 bool registered(const std::string& name) {
@@ -97,9 +99,9 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     EXPECT_EQ(server.total_requests(), 2);
     // Paths with backslashes and the rest of the argument list reach wsl.exe as given.
     auto imports = host.calls_of("wsl.exe");
-    std::vector<std::string> import_web = {"wsl.exe", "--import", "web",
-                                           (host.data_dir() / "web").string(),
-                                           cached_image().string(), "--version", "2"};
+    std::vector<std::string> import_web = {
+        "wsl.exe",   "--import", "web", (host.data_dir() / "web").string(), cached_image().string(),
+        "--version", "2"};
     EXPECT_THAT(imports, ::testing::Contains(import_web));
     EXPECT_TRUE(registered("web"));
 

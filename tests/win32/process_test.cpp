@@ -40,8 +40,7 @@ TEST(Win32Process, ExitCodesReadAsSigned32Bit) {
     struct Case {
         const char* code;
         std::int32_t expected;
-    } cases[] = {{"0", 0}, {"3", 3}, {"255", 255}, {"0xC0000005", -1073741819},
-                 {"0xFFFFFFFF", -1}};
+    } cases[] = {{"0", 0}, {"3", 3}, {"255", 255}, {"0xC0000005", -1073741819}, {"0xFFFFFFFF", -1}};
     for (const auto& c : cases) {
         auto out = run_ok({child_exe(), std::string("exit:") + c.code});
         EXPECT_EQ(out.exit_code, c.expected) << c.code;
@@ -163,8 +162,8 @@ TEST(Win32Process, TheSystemFolderComesBeforeThePath) {
 TEST(Win32Process, DetachedChildRunsWithoutBeingWaitedFor) {
     auto scratch = win32_test::scratch_dir();
     auto marker = scratch.path() / "ran";
-    ASSERT_TRUE(spawn_detached({child_exe(), "out:nobody reads this", "touch:" + marker.string()})
-                    .ok());
+    ASSERT_TRUE(
+        spawn_detached({child_exe(), "out:nobody reads this", "touch:" + marker.string()}).ok());
     EXPECT_TRUE(wait_for_file(marker));
 }
 

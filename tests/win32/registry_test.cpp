@@ -21,7 +21,8 @@ std::vector<std::uint8_t> bytes(std::string_view text) {
 }
 
 bool ends_with(const std::string& text, std::string_view tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // A key of its own under HKCU\Software\karv-tests, removed with everything below it.
@@ -127,7 +128,8 @@ TEST(Win32Registry, LxssRecordsReadFromTheRealKey) {
     auto record_key = lxss->create_subkey(guid);
     ASSERT_TRUE(record_key.ok());
     ASSERT_TRUE(record_key->set_string("DistributionName", name).ok());
-    ASSERT_TRUE(record_key->set_string("BasePath", "\\\\?\\C:\\Users\\u\\AppData\\karv\\" + name).ok());
+    ASSERT_TRUE(
+        record_key->set_string("BasePath", "\\\\?\\C:\\Users\\u\\AppData\\karv\\" + name).ok());
     ASSERT_TRUE(record_key->set_dword("Flags", 15).ok());
     ASSERT_TRUE(record_key->set_string("PackageFamilyName", "Vendor.Ubuntu_x").ok());
 

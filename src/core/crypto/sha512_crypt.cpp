@@ -79,7 +79,9 @@ std::string encode(std::string_view digest) {
         {6, 27, 48},  {28, 49, 7},  {50, 8, 29},  {9, 30, 51},  {31, 52, 10}, {53, 11, 32},
         {12, 33, 54}, {34, 55, 13}, {56, 14, 35}, {15, 36, 57}, {37, 58, 16}, {59, 17, 38},
         {18, 39, 60}, {40, 61, 19}, {62, 20, 41}};
-    auto byte = [&](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(digest[i])); };
+    auto byte = [&](int i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(digest[i]));
+    };
     std::string out;
     auto put = [&](std::uint32_t w, int chars) {
         for (int i = 0; i < chars; ++i, w >>= 6)

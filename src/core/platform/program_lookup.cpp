@@ -8,6 +8,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path utf8_path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 bool ends_with_exe(std::string_view name) {
     if (name.size() < 4)
         return false;
@@ -34,7 +38,7 @@ std::vector<fs::path> split_path_list(std::string_view list) {
         if (end == std::string_view::npos)
             end = list.size();
         if (end > start)
-            dirs.emplace_back(std::string(list.substr(start, end - start)));
+            dirs.push_back(utf8_path(list.substr(start, end - start)));
         start = end + 1;
     }
     return dirs;
@@ -70,19 +74,19 @@ std::optional<fs::path> find_program(std::string_view program,
     if (program.empty())
         return std::nullopt;
     if (has_folder(program)) {
-        fs::path given{std::string(program)};
+        fs::path given = utf8_path(program);
         if (!ends_with_exe(program)) {
-            fs::path with_exe{std::string(program) + ".exe"};
+            fs::path with_exe = utf8_path(std::string(program) + ".exe");
             if (is_file(with_exe))
                 return with_exe;
         }
         return given;
     }
     std::string name(program);
-    if (!fs::path(name).has_extension())
+    if (!utf8_path(name).has_extension())
         name += ".exe";
     for (const auto& dir : search_dirs(env)) {
-        auto candidate = dir / name;
+        auto candidate = dir / utf8_path(name);
         if (is_file(candidate))
             return candidate;
     }

@@ -19,7 +19,8 @@ std::optional<DistroRecord> read_record(const RegistryKey& lxss, const std::stri
     DistroRecord record;
     record.key = subkey;
     record.name = *name;
-    record.base_path = base_path_from_registry(registry_text(key->query_value("BasePath")).value_or(""));
+    record.base_path =
+        base_path_from_registry(registry_text(key->query_value("BasePath")).value_or(""));
     record.version = registry_u32(key->query_value("Version")).value_or(2);
     record.default_uid = registry_u32(key->query_value("DefaultUid")).value_or(0);
     record.flags = registry_u32(key->query_value("Flags")).value_or(0);

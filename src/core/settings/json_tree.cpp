@@ -1,92 +1,261 @@
 #include "core/settings/json_tree.hpp"
 
-#include <nlohmann/json.hpp>
+#include <charconv>
+#include <limits>
 
 namespace karv {
 namespace {
 
-class TreeBuilder {
+// A recursive-descent reader of RFC 8259. Numbers keep their text, so that a number too large
+// for a double is still a number (the JSON library refuses one), and a reader can take the
+// nearest 32-bit float of the text itself.
+class Parser {
   public:
-    using json = nlohmann::json;
+    explicit Parser(std::string_view text) : s_(text) {}
 
-    bool null() { return put(JsonNode{}); }
-    bool boolean(bool value) {
-        JsonNode n;
-        n.type = JsonNode::Type::Bool;
-        n.boolean = value;
-        return put(std::move(n));
-    }
-    bool number_integer(json::number_integer_t value) {
-        JsonNode n;
-        n.type = JsonNode::Type::Integer;
-        n.integer = value;
-        return put(std::move(n));
-    }
-    bool number_unsigned(json::number_unsigned_t value) {
-        JsonNode n;
-        n.type = JsonNode::Type::Unsigned;
-        n.unsigned_integer = value;
-        return put(std::move(n));
-    }
-    bool number_float(json::number_float_t value, const std::string& text) {
-        JsonNode n;
-        n.type = JsonNode::Type::Float;
-        n.number = value;
-        n.text = text;
-        return put(std::move(n));
-    }
-    bool string(std::string& value) {
-        JsonNode n;
-        n.type = JsonNode::Type::String;
-        n.text = std::move(value);
-        return put(std::move(n));
-    }
-    bool binary(json::binary_t&) { return false; }
-    bool start_object(std::size_t) { return open(JsonNode::Type::Object); }
-    bool key(std::string& key) {
-        keys_.back() = std::move(key);
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(JsonNode::Type::Array); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
-    }
-
-    std::optional<JsonNode> take() {
-        if (!done_)
+    std::optional<JsonNode> document() {
+        JsonNode root;
+        skip_space();
+        if (!value(root, 0))
             return std::nullopt;
-        return std::move(root_);
+        skip_space();
+        if (i_ != s_.size())
+            return std::nullopt;
+        return root;
     }
 
   private:
-    std::vector<JsonNode> stack_;
-    std::vector<std::string> keys_;
-    JsonNode root_;
-    bool done_ = false;
+    // Deeper nesting than any settings file needs is refused instead of exhausting the stack.
+    static constexpr int kMaxDepth = 128;
+    std::string_view s_;
+    size_t i_ = 0;
 
-    bool open(JsonNode::Type type) {
-        JsonNode n;
-        n.type = type;
-        stack_.push_back(std::move(n));
-        keys_.emplace_back();
+    void skip_space() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+            ++i_;
+    }
+
+    bool literal(std::string_view word) {
+        if (s_.substr(i_, word.size()) != word)
+            return false;
+        i_ += word.size();
         return true;
     }
-    bool close() {
-        JsonNode n = std::move(stack_.back());
-        stack_.pop_back();
-        keys_.pop_back();
-        return put(std::move(n));
+
+    bool value(JsonNode& out, int depth) {
+        if (i_ >= s_.size() || depth > kMaxDepth)
+            return false;
+        switch (s_[i_]) {
+        case '{': return object(out, depth);
+        case '[': return array(out, depth);
+        case '"': out.type = JsonNode::Type::String; return string(out.text);
+        case 't': out.type = JsonNode::Type::Bool; out.boolean = true; return literal("true");
+        case 'f': out.type = JsonNode::Type::Bool; out.boolean = false; return literal("false");
+        case 'n': out.type = JsonNode::Type::Null; return literal("null");
+        default: return number(out);
+        }
     }
-    bool put(JsonNode n) {
-        if (stack_.empty()) {
-            root_ = std::move(n);
-            done_ = true;
-        } else if (stack_.back().type == JsonNode::Type::Array) {
-            stack_.back().items.push_back(std::move(n));
+
+    bool object(JsonNode& out, int depth) {
+        out.type = JsonNode::Type::Object;
+        ++i_;
+        skip_space();
+        if (i_ < s_.size() && s_[i_] == '}') {
+            ++i_;
+            return true;
+        }
+        for (;;) {
+            std::string key;
+            if (i_ >= s_.size() || s_[i_] != '"' || !string(key))
+                return false;
+            skip_space();
+            if (i_ >= s_.size() || s_[i_] != ':')
+                return false;
+            ++i_;
+            skip_space();
+            JsonNode member;
+            if (!value(member, depth + 1))
+                return false;
+            out.members.emplace_back(std::move(key), std::move(member));
+            skip_space();
+            if (i_ < s_.size() && s_[i_] == ',') {
+                ++i_;
+                skip_space();
+                continue;
+            }
+            if (i_ < s_.size() && s_[i_] == '}') {
+                ++i_;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    bool array(JsonNode& out, int depth) {
+        out.type = JsonNode::Type::Array;
+        ++i_;
+        skip_space();
+        if (i_ < s_.size() && s_[i_] == ']') {
+            ++i_;
+            return true;
+        }
+        for (;;) {
+            JsonNode item;
+            if (!value(item, depth + 1))
+                return false;
+            out.items.push_back(std::move(item));
+            skip_space();
+            if (i_ < s_.size() && s_[i_] == ',') {
+                ++i_;
+                skip_space();
+                continue;
+            }
+            if (i_ < s_.size() && s_[i_] == ']') {
+                ++i_;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    bool hex4(char32_t& out) {
+        if (i_ + 4 > s_.size())
+            return false;
+        out = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = s_[i_++];
+            int v = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+            if (v < 0)
+                return false;
+            out = out * 16 + static_cast<char32_t>(v);
+        }
+        return true;
+    }
+
+    static void append_utf8(std::string& out, char32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            stack_.back().members.emplace_back(keys_.back(), std::move(n));
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    bool string(std::string& out) {
+        ++i_; // the opening quote
+        while (i_ < s_.size()) {
+            char c = s_[i_++];
+            if (c == '"')
+                return true;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= s_.size())
+                return false;
+            char e = s_[i_++];
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                char32_t cp;
+                if (!hex4(cp))
+                    return false;
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    return false; // a trailing surrogate without its leading one
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    char32_t low;
+                    if (s_.substr(i_, 2) != "\\u")
+                        return false;
+                    i_ += 2;
+                    if (!hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                append_utf8(out, cp);
+                break;
+            }
+            default: return false;
+            }
+        }
+        return false;
+    }
+
+    bool digits() {
+        size_t start = i_;
+        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9')
+            ++i_;
+        return i_ > start;
+    }
+
+    bool number(JsonNode& out) {
+        size_t start = i_;
+        bool negative = false;
+        if (s_[i_] == '-') {
+            negative = true;
+            ++i_;
+        }
+        if (i_ < s_.size() && s_[i_] == '0')
+            ++i_;
+        else if (!digits())
+            return false;
+        bool integral = true;
+        if (i_ < s_.size() && s_[i_] == '.') {
+            ++i_;
+            if (!digits())
+                return false;
+            integral = false;
+        }
+        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+            ++i_;
+            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-'))
+                ++i_;
+            if (!digits())
+                return false;
+            integral = false;
+        }
+        std::string_view text = s_.substr(start, i_ - start);
+        out.text = std::string(text);
+        const char* first = text.data();
+        const char* last = first + text.size();
+        if (integral && negative &&
+            std::from_chars(first, last, out.integer).ec == std::errc{}) {
+            out.type = JsonNode::Type::Integer;
+            return true;
+        }
+        if (integral && !negative &&
+            std::from_chars(first, last, out.unsigned_integer).ec == std::errc{}) {
+            out.type = JsonNode::Type::Unsigned;
+            return true;
+        }
+        // A fraction, an exponent, or an integer too large for 64 bits.
+        out.type = JsonNode::Type::Float;
+        auto [ptr, ec] = std::from_chars(first, last, out.number);
+        if (ec == std::errc::result_out_of_range) {
+            bool tiny = text.find("e-") != std::string_view::npos ||
+                        text.find("E-") != std::string_view::npos;
+            double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+            out.number = negative ? -magnitude : magnitude;
         }
         return true;
     }
@@ -134,19 +303,7 @@ bool valid_utf8(std::string_view s) {
 std::optional<JsonNode> parse_json_tree(std::string_view text) {
     if (!valid_utf8(text))
         return std::nullopt;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") // the parser would skip a byte-order mark
-        return std::nullopt;
-    TreeBuilder builder;
-    bool parsed = false;
-    try {
-        parsed = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json,
-                                           true, false);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!parsed)
-        return std::nullopt;
-    return builder.take();
+    return Parser(text).document();
 }
 
 } // namespace karv

@@ -8,6 +8,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path utf8_path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 std::optional<std::string> usable_env(std::string_view name) {
     auto value = platform::get_env(name);
     if (!value || value->empty())
@@ -21,13 +25,13 @@ fs::path data_dir() {
     auto base = usable_env("APPDATA");
     if (!base)
         base = usable_env("USERPROFILE");
-    return fs::path(base ? fs::u8path(*base) : fs::path(".")) / "karv";
+    return fs::path(base ? utf8_path(*base) : fs::path(".")) / "karv";
 }
 
 Result<fs::path> data_subdir(const std::vector<std::string>& components) {
     auto dir = data_dir();
     for (const auto& component : components)
-        dir /= fs::u8path(component);
+        dir /= utf8_path(component);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
@@ -37,7 +41,7 @@ Result<fs::path> data_subdir(const std::vector<std::string>& components) {
 
 bool is_managed(std::string_view name) {
     std::error_code ec;
-    auto folder = data_dir() / fs::u8path(name);
+    auto folder = data_dir() / utf8_path(name);
     if (fs::is_regular_file(folder / "ext4.vhdx", ec))
         return true;
     return fs::is_directory(folder, ec);

@@ -43,8 +43,8 @@ void write(DWORD which, std::string_view bytes) {
 std::string from_hex(std::wstring_view hex) {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<char>(std::wcstoul(std::wstring(hex.substr(i, 2)).c_str(),
-                                                     nullptr, 16)));
+        out.push_back(
+            static_cast<char>(std::wcstoul(std::wstring(hex.substr(i, 2)).c_str(), nullptr, 16)));
     return out;
 }
 

@@ -51,16 +51,15 @@ Result<std::optional<Credential>> read_credential(std::string_view target) {
     text << in.rdbuf();
     auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("user") ||
-        !parsed["user"].is_string() || !parsed.contains("secret") ||
-        !parsed["secret"].is_string())
+        !parsed["user"].is_string() || !parsed.contains("secret") || !parsed["secret"].is_string())
         return Error::io("the stored credential " + std::string(target) + " is damaged");
     return std::optional<Credential>(
         Credential{parsed["user"].get<std::string>(), parsed["secret"].get<std::string>()});
 }
 
 Status write_credential(std::string_view target, const Credential& credential) {
-    nlohmann::json doc = {{"target", target}, {"user", credential.user},
-                          {"secret", credential.secret}};
+    nlohmann::json doc = {
+        {"target", target}, {"user", credential.user}, {"secret", credential.secret}};
     auto text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     return posix::write_file_atomically(credential_file(target), text, 0600);
 }

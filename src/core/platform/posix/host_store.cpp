@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace karv::platform::posix {

@@ -99,8 +99,8 @@ struct HttpStream::Impl {
             auto space = line.find(' ');
             impl.status = space == std::string_view::npos
                               ? 0
-                              : static_cast<std::uint32_t>(std::atoi(
-                                    std::string(line.substr(space + 1, 3)).c_str()));
+                              : static_cast<std::uint32_t>(
+                                    std::atoi(std::string(line.substr(space + 1, 3)).c_str()));
             return line.size();
         }
         if (trim(line).empty()) {
@@ -152,8 +152,8 @@ struct HttpStream::Impl {
             auto deadline = last_activity + options.stall_timeout;
             auto now = Clock::now();
             if (now >= deadline)
-                return Error::process(fmt::format("no data received for {}",
-                                                  duration_text(options.stall_timeout)));
+                return Error::process(
+                    fmt::format("no data received for {}", duration_text(options.stall_timeout)));
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
             wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(500));
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()) + 1, nullptr);

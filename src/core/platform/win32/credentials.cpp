@@ -7,6 +7,7 @@
 #include "core/platform/win32/text.hpp"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <wincred.h>
 
 namespace karv::platform {

@@ -1,6 +1,7 @@
 #include "core/platform/hash.hpp"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <bcrypt.h>
 
 #include <vector>
@@ -29,8 +30,8 @@ bool succeeded(NTSTATUS status) {
 } // namespace
 
 Hasher::Hasher(HashAlgorithm algorithm) : impl_(std::make_unique<Impl>()) {
-    const wchar_t* id = algorithm == HashAlgorithm::Sha256 ? BCRYPT_SHA256_ALGORITHM
-                                                           : BCRYPT_SHA512_ALGORITHM;
+    const wchar_t* id =
+        algorithm == HashAlgorithm::Sha256 ? BCRYPT_SHA256_ALGORITHM : BCRYPT_SHA512_ALGORITHM;
     ULONG written = 0;
     impl_->failed =
         !succeeded(BCryptOpenAlgorithmProvider(&impl_->algorithm, id, nullptr, 0)) ||

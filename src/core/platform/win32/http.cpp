@@ -66,8 +66,8 @@ std::string failure_text(DWORD code) {
         if (module)
             flags |= FORMAT_MESSAGE_FROM_HMODULE;
     }
-    DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                             nullptr);
+    DWORD n =
+        FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text(buffer ? buffer : L"", n);
     if (buffer)
         LocalFree(buffer);
@@ -213,8 +213,7 @@ Result<HttpStream> HttpStream::open(std::string_view url, const HttpOptions& opt
     DWORD status = 0;
     DWORD size = sizeof status;
     if (!WinHttpQueryHeaders(impl->request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                             WINHTTP_NO_HEADER_INDEX))
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return last_failure(options);
     impl->status = status;
     if (status >= 400) {

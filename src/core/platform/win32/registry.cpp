@@ -42,9 +42,9 @@ Result<RegistryKey> RegistryKey::open_current_user(std::string_view path, RegAcc
 
 Result<RegistryKey> RegistryKey::create_current_user(std::string_view path) {
     auto impl = std::make_unique<Impl>();
-    LSTATUS status =
-        RegCreateKeyExW(HKEY_CURRENT_USER, win32::widen(path).c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &impl->key, nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, win32::widen(path).c_str(), 0, nullptr,
+                                     REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
+                                     &impl->key, nullptr);
     if (status != ERROR_SUCCESS)
         return os_failure(status);
     return RegistryKey(std::move(impl));
@@ -62,8 +62,8 @@ Result<RegistryKey> RegistryKey::open_subkey(std::string_view name, RegAccess ac
 Result<RegistryKey> RegistryKey::create_subkey(std::string_view name) const {
     auto impl = std::make_unique<Impl>();
     LSTATUS status =
-        RegCreateKeyExW(impl_->key, win32::widen(name).c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &impl->key, nullptr);
+        RegCreateKeyExW(impl_->key, win32::widen(name).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WRITE, nullptr, &impl->key, nullptr);
     if (status != ERROR_SUCCESS)
         return os_failure(status);
     return RegistryKey(std::move(impl));

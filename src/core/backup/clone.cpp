@@ -1,0 +1,33 @@
+#include "core/backup/backup.hpp"
+
+#include "core/lifecycle/distro_name.hpp"
+#include "core/lifecycle/file_io.hpp"
+#include "core/util/temp_dir.hpp"
+#include "core/wsl/wsl.hpp"
+
+#include <fmt/format.h>
+
+namespace karv {
+
+Status clone_distribution(std::string_view source, std::string_view name) {
+    auto source_registered = is_registered(source);
+    if (!source_registered)
+        return std::move(source_registered).error();
+    if (!*source_registered)
+        return error_message(fmt::format("{}: not registered", source));
+    KARV_TRY(check_new_distro_name(name));
+    auto taken = is_registered(name);
+    if (!taken)
+        return std::move(taken).error();
+    if (*taken)
+        return error_message(fmt::format("{}: already registered", name));
+
+    auto folder = TempDir::create("karv-clone-");
+    if (!folder)
+        return std::move(folder).error();
+    auto tarball = folder->path() / path_from_utf8(fmt::format("{}.tar", source));
+    KARV_TRY(export_distribution(source, tarball, false));
+    return import_distribution(name, tarball);
+}
+
+} // namespace karv

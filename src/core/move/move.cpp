@@ -1,0 +1,75 @@
+#include "core/move/move.hpp"
+
+#include "core/elevation/elevated_batch.hpp"
+#include "core/lifecycle/file_io.hpp"
+#include "core/process/failure_text.hpp"
+#include "core/registry/registry.hpp"
+#include "core/report.hpp"
+#include "core/wsl/wsl.hpp"
+
+#include <fmt/format.h>
+
+namespace karv {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> components(const fs::path& path) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path_text(path)) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty())
+                parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        parts.push_back(std::move(current));
+    return parts;
+}
+
+} // namespace
+
+bool same_location(const fs::path& a, const fs::path& b) {
+    return components(a) == components(b);
+}
+
+Status move_distribution(std::string_view name, const fs::path& target) {
+    auto before = find_distro_record(name);
+    if (!before)
+        return std::move(before).error();
+
+    auto running = is_running(name);
+    if (!running)
+        return std::move(running).error();
+    if (*running)
+        KARV_TRY(terminate_distribution(name));
+
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    if (ec)
+        return io_error_from(ec);
+
+    report_line(fmt::format("{}: moving disk to {} (administrator permission required) ...", name,
+                            path_text(target)));
+    auto batch = run_elevated(
+        "karv", {{{"wsl.exe", "--manage", std::string(name), "--move", path_text(target)}}});
+    if (!batch)
+        return std::move(batch).error();
+    if (batch->exit_code != 0)
+        return error_message(fmt::format("{}: move failed — {}", name, error_head(*batch)));
+
+    auto after = find_distro_record(name);
+    if (!after)
+        return std::move(after).error();
+    if (same_location(before->base_path, after->base_path))
+        return error_message(fmt::format("{}: move reported success but the disk is still at {}",
+                                         name, path_text(before->base_path)));
+    report_line(fmt::format("{}: disk is now at {}", name, path_text(after->base_path)));
+    return success();
+}
+
+} // namespace karv

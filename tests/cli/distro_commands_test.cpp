@@ -1,0 +1,189 @@
+// The distribution subcommands and the exit statuses, through the real karv executable against
+// the simulated Windows host.
+
+#include "support/fake_host.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DistroCommands : public ::testing::Test {
+  protected:
+    test::FakeHost host;
+
+    // Registers a distribution as `wsl --import` does; its folder is in the data folder (so the
+    // program counts it as created by itself) when `managed`.
+    fs::path import(const std::string& name, bool managed) {
+        auto tar = host.root / "rootfs.tar";
+        test::write_file(tar, "tar");
+        auto folder = managed ? host.data_dir() / name : host.root / "elsewhere" / name;
+        auto out = host.run_tool(
+            "wsl.exe", {"--import", name, folder.string(), tar.string(), "--version", "2"});
+        EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+        return folder;
+    }
+
+    void edit_distros(const std::function<void(nlohmann::json&)>& change) {
+        auto distros = nlohmann::json::parse(test::read_file(host.state / "distros.json"));
+        for (auto& d : distros)
+            change(d);
+        test::write_file(host.state / "distros.json", distros.dump());
+    }
+
+    void set_running(const std::string& name) {
+        edit_distros([&](nlohmann::json& d) {
+            if (d["name"] == name)
+                d["state"] = "Running";
+        });
+    }
+
+    bool called(const std::vector<std::string>& call) const {
+        auto calls = host.calls();
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+};
+
+std::string thin(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += "\u2500";
+    return out;
+}
+
+std::string thick(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += "\u2550";
+    return out;
+}
+
+TEST_F(DistroCommands, ListWithoutDistributionsPrintsOnlyItsMessage) {
+    auto out = host.run_karv({"list"});
+    EXPECT_EQ(out.exit_code, 0);
+    EXPECT_EQ(out.stdout_text, "No WSL distributions registered.\n");
+    EXPECT_EQ(out.stderr_text, "");
+}
+
+TEST_F(DistroCommands, ListPrintsTheTableAndTheDefaultMarkerLine) {
+    import("dev", true);
+    import("other", false);
+    set_running("dev");
+    auto out = host.run_karv({"list"});
+    EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    EXPECT_EQ(out.stdout_text, thin(37) + "\n" +
+                                   " Name    State     Version   Managed \n" +
+                                   thick(37) + "\n" +
+                                   " dev *   Running   2         yes     \n" +
+                                   thin(37) + "\n" +
+                                   " other   Stopped   2         no      \n" +
+                                   thin(37) + "\n" +
+                                   "* default distribution\n");
+}
+
+TEST_F(DistroCommands, TheMarkerLineFollowsATableWithoutDefault) {
+    import("dev", false);
+    edit_distros([](nlohmann::json& d) { d["is_default"] = false; });
+    auto out = host.run_karv({"list"});
+    EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    EXPECT_NE(out.stdout_text.find(" dev     Stopped   2         no      \n"), std::string::npos)
+        << out.stdout_text;
+    EXPECT_TRUE(out.stdout_text.ends_with(thin(37) + "\n* default distribution\n"))
+        << out.stdout_text;
+}
+
+TEST_F(DistroCommands, InfoOfARunningDistributionAndOfAnUnknownName) {
+    auto folder = import("dev", true);
+    set_running("dev");
+    auto out = host.run_karv({"info", "dev"});
+    EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < out.stdout_text.size();) {
+        auto end = out.stdout_text.find('\n', at);
+        lines.push_back(out.stdout_text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 11u) << out.stdout_text;
+    EXPECT_EQ(lines[0], "Name             dev (default)");
+    EXPECT_EQ(lines[1], "State            Running");
+    EXPECT_EQ(lines[3], "Managed by karv  yes");
+    EXPECT_EQ(lines[5], "Release          Ubuntu 24.04.1 LTS");
+    EXPECT_EQ(lines[6], "Address          172.20.0.2");
+    EXPECT_EQ(lines[7], "Disk             " + (folder / "ext4.vhdx").string());
+    EXPECT_TRUE(lines[8].starts_with("Disk size        ")) << lines[8];
+    EXPECT_TRUE(lines[9].starts_with("Used inside      2.00 GB of ")) << lines[9];
+    EXPECT_TRUE(lines[9].ends_with(" (1%)")) << lines[9];
+    EXPECT_TRUE(lines[10].starts_with("Default user id  ")) << lines[10];
+
+    out = host.run_karv({"info", "ghost"});
+    EXPECT_EQ(out.exit_code, 0);
+    EXPECT_EQ(out.stdout_text, "Name             ghost\n"
+                               "State            Stopped\n"
+                               "WSL version      2\n"
+                               "Managed by karv  no\n"
+                               "From the Store   no\n"
+                               "Default user id  0\n");
+}
+
+TEST_F(DistroCommands, TheFirstFailingNameEndsTheCommandWithOneErrorLine) {
+    import("a", false);
+    import("c", false);
+    set_running("a");
+    set_running("c");
+    auto out = host.run_karv({"stop", "a", "ghost", "c"});
+    EXPECT_EQ(out.exit_code, 1);
+    EXPECT_EQ(out.stderr_text, "error: ghost: not registered\n");
+    EXPECT_TRUE(called({"wsl.exe", "--terminate", "a"}));
+    EXPECT_FALSE(called({"wsl.exe", "--terminate", "c"}));
+}
+
+TEST_F(DistroCommands, NoNamesDoNothingAndSucceed) {
+    for (const char* command : {"create", "start", "stop", "delete"}) {
+        auto out = host.run_karv({command});
+        EXPECT_EQ(out.exit_code, 0) << command;
+        EXPECT_EQ(out.stdout_text, "") << command;
+        EXPECT_EQ(out.stderr_text, "") << command;
+    }
+    EXPECT_TRUE(host.calls().empty());
+}
+
+// The parser's own outcomes, through the executable: streams and statuses.
+TEST_F(DistroCommands, ParserOutcomesReachTheirStreamsWithTheirStatuses) {
+    auto out = host.run_karv({});
+    EXPECT_EQ(out.exit_code, 2);
+    EXPECT_EQ(out.stdout_text, "");
+    EXPECT_TRUE(out.stderr_text.starts_with("Manage Ubuntu WSL virtual machines.\n"));
+
+    out = host.run_karv({"-V"});
+    EXPECT_EQ(out.exit_code, 0);
+    EXPECT_EQ(out.stdout_text, "karv 0.3.0\n");
+    EXPECT_EQ(out.stderr_text, "");
+
+    out = host.run_karv({"forward", "--help"});
+    EXPECT_EQ(out.exit_code, 0);
+    EXPECT_NE(out.stdout_text.find("Usage: karv forward <COMMAND>"), std::string::npos);
+
+    out = host.run_karv({"usb"});
+    EXPECT_EQ(out.exit_code, 2);
+    EXPECT_EQ(out.stdout_text, "");
+    EXPECT_NE(out.stderr_text.find("Usage: karv usb <COMMAND>"), std::string::npos);
+
+    // Started by its full path, the program names itself by the file name.
+    out = host.run_karv({"list", "-V"});
+    EXPECT_EQ(out.exit_code, 2);
+    EXPECT_EQ(out.stdout_text, "");
+    EXPECT_TRUE(out.stderr_text.starts_with("error: unexpected argument '-V' found\n\n"
+                                            "Usage: karv list\n"))
+        << out.stderr_text;
+    EXPECT_TRUE(host.calls().empty()) << "nothing runs after a usage error";
+}
+
+} // namespace
+} // namespace karv

@@ -1,0 +1,204 @@
+#include "core/elevation/command_line.hpp"
+#include "core/elevation/elevated_batch.hpp"
+#include "core/platform/elevation.hpp"
+#include "core/process/failure_text.hpp"
+#include "support/fake_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a program is given, as the simulated echoargs tool logs it.
+Args echoargs(std::vector<std::string> args) {
+    Args argv{KARV_FAKEHOST_EXE, "echoargs"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+std::vector<std::string> logged_args(const test::FakeHost& host, std::size_t index = 0) {
+    auto calls = host.calls_of("echoargs.exe");
+    if (index >= calls.size())
+        return {"<no call>"};
+    return {calls[index].begin() + 1, calls[index].end()};
+}
+
+std::vector<std::string> leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(QuoteCommandLine, QuotesOnlyWhatTheRuntimeWouldSplit) {
+    struct Case {
+        std::vector<std::string> elements;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"wsl.exe", "--mount", "\\\\.\\PHYSICALDRIVE2"}, "wsl.exe --mount \\\\.\\PHYSICALDRIVE2"},
+        {{""}, "\"\""},
+        {{"a b\\"}, "\"a b\\\\\""},
+        {{"a\"b"}, "a\\\"b"},
+        {{"a\\\"b"}, "a\\\\\\\"b"},
+        {{"tab\there", "x"}, "\"tab\there\" x"},
+        {{"C:\\dir\\"}, "C:\\dir\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quote_command_line(c.elements), c.expected) << c.expected;
+}
+
+TEST(QuoteCommandLine, WideTextEndsInOneZeroUnit) {
+    EXPECT_EQ(to_wide("a\xc3\xa9"), (std::u16string{u'a', u'\u00e9', u'\0'}));
+    EXPECT_EQ(to_wide("\xf0\x9f\x98\x80"), (std::u16string{0xD83D, 0xDE00, 0}));
+    EXPECT_EQ(to_wide(""), std::u16string(1, u'\0'));
+}
+
+// The arguments that could change what a line of cmd does, or that cmd would alter.
+const std::vector<std::string> hostile = {
+    "D:\\R&D\\wsl", "x&calc.vhdx", "100%", "%PATH%", "%%", "a\"b", "\"", "a b", "", "^",
+    "a^^b",         "(x)",         "<in", ">out",   "p|q", "!PATH!", "trail\\", "sp ace\\",
+    "\\\\\"",       "x y & z"};
+
+TEST(CmdCommandLine, EveryArgumentReachesTheProgramUnchangedFromABatchFile) {
+    test::FakeHost host;
+    fs::path log = host.root / "out.log";
+    auto script = batch_script({{echoargs(hostile)}, {echoargs({"second"})}}, log);
+    ASSERT_TRUE(script.ok()) << script.error().text();
+    test::write_file(host.root / "run.cmd", *script);
+
+    auto out = host.run_tool("cmd.exe", {"/c", (host.root / "run.cmd").string()});
+    EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    EXPECT_EQ(logged_args(host, 0), hostile);
+    EXPECT_EQ(logged_args(host, 1), std::vector<std::string>{"second"});
+    EXPECT_FALSE(fs::exists(host.root / "out")); // ">out" redirected nothing
+}
+
+TEST(CmdCommandLine, EveryArgumentReachesTheProgramUnchangedFromACommandLine) {
+    test::FakeHost host;
+    host.set_env("PATH", std::string(KARV_FAKEBIN_DIR) + ":/usr/bin:/bin");
+    auto line = cmd_command_line(echoargs(hostile), CmdContext::CommandLine);
+    ASSERT_TRUE(line.ok());
+    host.set_env("KARV_HOST_COMMAND_LINE", "/c " + *line);
+    auto out = host.run_tool("cmd.exe", {"/c", "(line given in the environment)"});
+    EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    EXPECT_EQ(logged_args(host), hostile);
+}
+
+TEST(CmdCommandLine, LineBreaksAndNulCannotBeCarried) {
+    for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)}) {
+        auto line = cmd_command_line({"wsl.exe", "ok", bad}, CmdContext::BatchFile);
+        ASSERT_FALSE(line.ok());
+        EXPECT_EQ(line.error().text(),
+                  "wsl.exe: an argument holds a line break or NUL, which cmd.exe cannot pass on");
+    }
+    EXPECT_EQ(cmd_command_line({}, CmdContext::BatchFile).error().text(), "nothing to run");
+}
+
+TEST(BatchScript, OneCommandIsTheCommandAndTheLogRedirection) {
+    fs::path log = fs::path("/tmp/karv-mount-Ab3dE9") / "karv-mount.log";
+    auto script = batch_script({{{"wsl.exe", "--mount", "\\\\.\\PHYSICALDRIVE2"}}}, log);
+    ASSERT_TRUE(script.ok());
+    EXPECT_EQ(*script, "@echo off\r\n"
+                       "wsl.exe --mount \\\\.\\PHYSICALDRIVE2 >> \"" +
+                           log.string() + "\" 2>&1\r\n");
+}
+
+TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
+    fs::path log = "/tmp/k-1/karv.log";
+    auto script = batch_script({{{"netsh", "delete", "old"}, true},
+                                {{"netsh", "add", "a b"}},
+                                {{"netsh", "add", "c"}}},
+                               log);
+    ASSERT_TRUE(script.ok());
+    const std::string redirect = " >> \"/tmp/k-1/karv.log\" 2>&1\r\n";
+    const std::string check =
+        "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%\r\n";
+    EXPECT_EQ(*script, "@echo off\r\n"
+                       "set karv_status=0\r\n"
+                       "netsh delete old" +
+                           redirect + "netsh add ^\"a b^\"" + redirect + check + "netsh add c" +
+                           redirect + check + "exit %karv_status%\r\n");
+}
+
+TEST(RunElevated, ApprovedBatchReturnsTheLogAndLeavesNothingBehind) {
+    test::FakeHost host;
+    auto out = run_elevated("karv-test", {{echoargs({"one", "two words"})},
+                                          {{"cmd.exe", "/c", "echo to stderr 1>&2"}}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(out->exit_code, 0);
+    EXPECT_EQ(out->stdout_text, "[one]\r\n[two words]\r\nto stderr \r\n");
+    EXPECT_EQ(out->stderr_text, "");
+    EXPECT_EQ(host.calls_of("uac.exe").size(), 1u);
+    EXPECT_TRUE(leftovers(host.temp).empty());
+}
+
+TEST(RunElevated, ExitsWithTheFirstFailureThatMattersAfterRunningEverything) {
+    test::FakeHost host;
+    auto out = run_elevated("karv-test", {{echoargs({"--exit=4"}), true},
+                                          {echoargs({"--exit=3"})},
+                                          {echoargs({"ok"})},
+                                          {echoargs({"--exit=5"})}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(out->exit_code, 3);
+    EXPECT_EQ(out->stderr_text, out->stdout_text);
+    EXPECT_EQ(host.calls_of("echoargs.exe").size(), 4u);
+    EXPECT_EQ(error_head(*out), "[--exit=4]");
+
+    auto harmless = run_elevated("karv-test", {{echoargs({"--exit=4"}), true}, {echoargs({})}});
+    ASSERT_TRUE(harmless.ok());
+    EXPECT_EQ(harmless->exit_code, 0);
+    EXPECT_EQ(harmless->stderr_text, "");
+}
+
+TEST(RunElevated, ElevatedCommandsGetAFreshEnvironment) {
+    test::FakeHost host;
+    host.set_env("WSL_UTF8", "1");
+    // wsl.exe inside the batch does not see WSL_UTF8 and writes UTF-16 into the log, which the
+    // batch result still reads as text.
+    auto out = run_elevated("karv-test", {{{"wsl.exe", "--set-default", "nobody"}}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_NE(out->exit_code, 0);
+    EXPECT_EQ(error_head(*out), "There is no distribution with the supplied name.");
+    auto log_bytes = host.logged_text();
+    ASSERT_FALSE(log_bytes.empty());
+}
+
+TEST(RunElevated, DeclinedOrFailedElevationRunsNothingAndLeavesNoFolder) {
+    struct Case {
+        std::string answer;
+        std::string error;
+    };
+    for (const auto& c : {Case{"decline", "administrator permission was declined"},
+                          Case{"5", "could not elevate cmd.exe (error 5)"}}) {
+        test::FakeHost host;
+        host.set_switch("uac", c.answer);
+        auto out = run_elevated("karv-test", {{echoargs({"x"})}});
+        ASSERT_FALSE(out.ok());
+        EXPECT_EQ(out.error().kind(), Error::Kind::Process);
+        EXPECT_EQ(out.error().text(), c.error);
+        EXPECT_TRUE(host.calls_of("cmd.exe").empty());
+        EXPECT_TRUE(leftovers(host.temp).empty());
+    }
+}
+
+TEST(RunElevated, AnArgumentCmdCannotCarryElevatesNothing) {
+    test::FakeHost host;
+    auto out = run_elevated("karv-test", {{{"wsl.exe", "--mount", "a\r\nb"}}});
+    ASSERT_FALSE(out.ok());
+    EXPECT_TRUE(host.calls_of("uac.exe").empty());
+    EXPECT_TRUE(leftovers(host.temp).empty());
+}
+
+TEST(Elevate, EmptyListIsNothingToElevate) {
+    auto code = platform::elevate({});
+    ASSERT_FALSE(code.ok());
+    EXPECT_EQ(code.error().text(), "nothing to elevate");
+}
+
+} // namespace
+} // namespace karv
