@@ -196,10 +196,9 @@ struct Command {
         bool operator==(const Gui&) const = default;
     };
 
-    using Variant =
-        std::variant<Create, Start, Stop, Delete, List, Connect, Info, Export, Restore, Clone, Move,
-                     Compact, Sparse, Default, Shutdown, Open, Terminal, Code, Disks, Mount,
-                     Unmount, Vm, Forward, Usb, Task, Gui>;
+    using Variant = std::variant<Create, Start, Stop, Delete, List, Connect, Info, Export, Restore,
+                                 Clone, Move, Compact, Sparse, Default, Shutdown, Open, Terminal,
+                                 Code, Disks, Mount, Unmount, Vm, Forward, Usb, Task, Gui>;
     Variant value;
     bool operator==(const Command&) const = default;
 };

@@ -31,8 +31,8 @@ Status run(Cli cli) {
         [&](const auto& arm) -> Status {
             using C = Command;
             using T = std::decay_t<decltype(arm)>;
-            if constexpr (is_one_of<T, C::Create, C::Start, C::Stop, C::Delete, C::List,
-                                    C::Connect, C::Info>)
+            if constexpr (is_one_of<T, C::Create, C::Start, C::Stop, C::Delete, C::List, C::Connect,
+                                    C::Info>)
                 return run_distro_command(cli.command);
             else if constexpr (is_one_of<T, C::Export, C::Restore, C::Clone, C::Move, C::Compact,
                                          C::Sparse, C::Default, C::Shutdown, C::Disks, C::Mount,

@@ -17,9 +17,7 @@ namespace karv::cli {
 
 namespace {
 
-template <class... Fs> struct Arms : Fs... {
-    using Fs::operator()...;
-};
+template <class... Fs> struct Arms : Fs... { using Fs::operator()...; };
 template <class... Fs> Arms(Fs...) -> Arms<Fs...>;
 
 std::string trim(std::string_view text) {
@@ -136,7 +134,9 @@ Status usb_list_arm() {
     Table table = new_table({"Bus id", "Device", "State"});
     for (const auto& d : *devices)
         add_table_row(table, {d.bus_id, d.description,
-                              d.attached ? "Attached" : d.shared ? "Shared" : "Not shared"});
+                              d.attached ? "Attached"
+                              : d.shared ? "Shared"
+                                         : "Not shared"});
     print_table(table);
     return success();
 }

@@ -9,9 +9,9 @@ namespace {
 // The 26 subcommands in the order the help lists them; the three groups' declarations
 // interleave (open, terminal and code stand between shutdown and disks).
 constexpr const char* kOrder[] = {
-    "create",  "start", "stop",    "delete",   "list",     "connect", "info",  "export",   "restore",
-    "clone",   "move",  "compact", "sparse",   "default",  "shutdown", "open", "terminal", "code",
-    "disks",   "mount", "unmount", "vm",       "forward",  "usb",     "task",  "gui"};
+    "create", "start", "stop",    "delete", "list",    "connect",  "info", "export",   "restore",
+    "clone",  "move",  "compact", "sparse", "default", "shutdown", "open", "terminal", "code",
+    "disks",  "mount", "unmount", "vm",     "forward", "usb",      "task", "gui"};
 
 CommandSpec build_grammar() {
     std::vector<CommandSpec> all;

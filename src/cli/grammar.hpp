@@ -17,7 +17,7 @@ enum class ValueType {
 };
 
 struct ArgSpec {
-    std::string id;         // also the field of the parsed command that receives the value
+    std::string id; // also the field of the parsed command that receives the value
     bool positional = false;
     char short_name = 0;    // 0: none
     std::string long_name;  // without the two dashes; empty for positionals

@@ -25,8 +25,8 @@ ArgSpec flag(std::string id, std::string help) {
 } // namespace
 
 std::vector<CommandSpec> disk_subcommands() {
-    ArgSpec unmount_target = positional("target", "TARGET", ValueType::Text,
-                                        "What to unmount (default: all)");
+    ArgSpec unmount_target =
+        positional("target", "TARGET", ValueType::Text, "What to unmount (default: all)");
     unmount_target.required = false;
     return {
         {.name = "export",
@@ -44,9 +44,8 @@ std::vector<CommandSpec> disk_subcommands() {
                   positional("name", "NAME")}},
         {.name = "move",
          .about = "Move a distribution's disk to another directory or drive",
-         .args = {positional("name", "NAME"),
-                  positional("directory", "DIRECTORY", ValueType::Path,
-                             "Where the disk should live")}},
+         .args = {positional("name", "NAME"), positional("directory", "DIRECTORY", ValueType::Path,
+                                                         "Where the disk should live")}},
         {.name = "compact",
          .about = "Shrink a distribution's disk to what is used inside it",
          .args = {positional("name", "NAME")}},
@@ -60,22 +59,20 @@ std::vector<CommandSpec> disk_subcommands() {
         {.name = "disks", .about = "List the physical disks that can be mounted into WSL"},
         {.name = "mount",
          .about = "Mount a disk or a disk image into WSL",
-         .args = {positional("target", "TARGET", ValueType::Text,
-                             "A \\\\.\\PHYSICALDRIVE<n> or a .vhdx file"),
-                  {.id = "partition",
-                   .short_name = 'p',
-                   .long_name = "partition",
-                   .value_name = "PARTITION",
-                   .type = ValueType::U32},
-                  {.id = "filesystem",
-                   .short_name = 't',
-                   .long_name = "type",
-                   .value_name = "FILESYSTEM"},
-                  {.id = "name",
-                   .long_name = "name",
-                   .value_name = "NAME",
-                   .help = "Mount point name"},
-                  flag("bare", "Attach the device, mount nothing")}},
+         .args =
+             {positional("target", "TARGET", ValueType::Text,
+                         "A \\\\.\\PHYSICALDRIVE<n> or a .vhdx file"),
+              {.id = "partition",
+               .short_name = 'p',
+               .long_name = "partition",
+               .value_name = "PARTITION",
+               .type = ValueType::U32},
+              {.id = "filesystem",
+               .short_name = 't',
+               .long_name = "type",
+               .value_name = "FILESYSTEM"},
+              {.id = "name", .long_name = "name", .value_name = "NAME", .help = "Mount point name"},
+              flag("bare", "Attach the device, mount nothing")}},
         {.name = "unmount", .about = "Unmount a disk from WSL", .args = {unmount_target}},
     };
 }

@@ -31,7 +31,9 @@ std::vector<CommandSpec> distro_subcommands() {
                    .long_name = "new",
                    .help = "Create the distribution first",
                    .type = ValueType::Flag}}},
-        {.name = "info", .about = "Show everything known about a distribution", .args = {name_arg()}},
+        {.name = "info",
+         .about = "Show everything known about a distribution",
+         .args = {name_arg()}},
     };
 }
 

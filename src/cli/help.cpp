@@ -75,8 +75,7 @@ std::string usage_line(const CommandSpec& command, const std::vector<std::string
 
 std::string render_help(const CommandSpec& command, const std::vector<std::string>& words,
                         bool long_form, bool top) {
-    std::string out = long_form && !command.long_about.empty() ? command.long_about
-                                                               : command.about;
+    std::string out = long_form && !command.long_about.empty() ? command.long_about : command.about;
     out += "\n\nUsage: " + usage_line(command, words) + "\n";
 
     Rows commands;

@@ -30,8 +30,8 @@ Pairs info_pairs(const DistroDetails& details) {
         pairs.emplace_back("Address", *details.ipv4);
     if (details.disk) {
         pairs.emplace_back("Disk", path_text(*details.disk));
-        pairs.emplace_back("Disk size", human_size(details.disk_size) +
-                                            (details.sparse ? "" : " (not sparse)"));
+        pairs.emplace_back("Disk size",
+                           human_size(details.disk_size) + (details.sparse ? "" : " (not sparse)"));
     }
     if (details.usage)
         pairs.emplace_back("Used inside",

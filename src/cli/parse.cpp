@@ -33,12 +33,12 @@ CLI::Validator value_check(const ArgSpec& arg, std::shared_ptr<std::string> refu
     return CLI::Validator(
         [label, type, refused](std::string& word) -> std::string {
             std::string problem;
-            if (type == ValueType::U32 && !parse_u32(word))
+            if (!is_valid_utf8(word))
+                problem = fmt::format("invalid value for '{}': not valid Unicode", label);
+            else if (type == ValueType::U32 && !parse_u32(word))
                 problem = fmt::format("invalid value '{}' for '{}': not a decimal number from 0 "
                                       "to 4294967295",
                                       word, label);
-            else if (type == ValueType::Text && !is_valid_utf8(word))
-                problem = fmt::format("invalid value for '{}': not valid Unicode", label);
             if (!problem.empty())
                 *refused = problem;
             return problem;
@@ -61,8 +61,7 @@ void declare(CLI::App& app, const CommandSpec& spec, CliCommand& cli) {
         if (arg.positional) {
             option = app.add_option(arg.id, arg.help);
             if (arg.multiple)
-                option->expected(1, CLI::detail::expected_max_vector_size)
-                    ->allow_extra_args(true);
+                option->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args(true);
         } else if (arg.type == ValueType::Flag) {
             option = app.add_flag(cli11_names(arg, true), arg.help);
             option->disable_flag_override();
@@ -146,7 +145,8 @@ std::string usage_message(const CLI::ParseError& error, const CLI::App& app,
                                arg ? argument_label(*arg) : what.substr(0, override_at));
         }
         auto colon = what.find(':');
-        const ArgSpec* arg = colon == std::string::npos ? nullptr : find_arg(spec, what.substr(0, colon));
+        const ArgSpec* arg =
+            colon == std::string::npos ? nullptr : find_arg(spec, what.substr(0, colon));
         if (arg && what.find("missing") != std::string::npos)
             return fmt::format("a value is required for '{}' but none was supplied",
                                argument_label(*arg));
@@ -155,6 +155,35 @@ std::string usage_message(const CLI::ParseError& error, const CLI::App& app,
                                argument_label(*arg));
     }
     return what;
+}
+
+void collect_value_shorts(const CommandSpec& spec, std::string& letters) {
+    for (const auto& arg : spec.args)
+        if (arg.short_name && arg.type != ValueType::Flag)
+            letters += arg.short_name;
+    for (const auto& sub : spec.subcommands)
+        collect_value_shorts(sub, letters);
+}
+
+// `-t=ext4` means the value ext4, as the long form `--type=ext4` does; the parser would take
+// "=ext4" as the value. Words after "--" are left alone.
+std::vector<std::string> split_short_assignments(const std::vector<std::string>& words) {
+    std::string letters;
+    collect_value_shorts(cli_grammar(), letters);
+    std::vector<std::string> out;
+    bool options_end = false;
+    for (const auto& word : words) {
+        if (word == "--")
+            options_end = true;
+        if (!options_end && word.size() > 2 && word[0] == '-' && word[2] == '=' &&
+            letters.find(word[1]) != std::string::npos) {
+            out.push_back(word.substr(0, 2));
+            out.push_back(word.substr(3));
+        } else {
+            out.push_back(word);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -199,7 +228,8 @@ ParseOutcome parse_arguments(const std::vector<std::string>& args) {
         return ParseExit{render_help(grammar, {program}, false, true), true, 2};
 
     CliCommand cli = build_cli_command();
-    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+    auto words = split_short_assignments(std::vector<std::string>(args.begin() + 1, args.end()));
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
     try {
         cli.app->parse(reversed);
     } catch (const CLI::CallForVersion& version) {
@@ -218,8 +248,8 @@ ParseOutcome parse_arguments(const std::vector<std::string>& args) {
         if (dynamic_cast<const CLI::RequiredError*>(&error) && !spec.subcommands.empty() &&
             app.get_subcommands().empty() && app.remaining().empty())
             return ParseExit{render_help(spec, words, false, top), true, 2};
-        return ParseExit{format_cli_error(usage_message(error, app, spec, cli), spec, words),
-                         true, 2};
+        return ParseExit{format_cli_error(usage_message(error, app, spec, cli), spec, words), true,
+                         2};
     } catch (const std::exception& error) {
         return ParseExit{format_cli_error(error.what(), grammar, {program}), true, 2};
     }

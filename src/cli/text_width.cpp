@@ -7,7 +7,7 @@ namespace {
 // The length in bytes of the character starting at `text[0]`.
 std::size_t char_length(std::string_view text) {
     auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead < 0x80            ? 1
+    std::size_t length = lead < 0x80           ? 1
                          : (lead >> 5) == 0x06 ? 2
                          : (lead >> 4) == 0x0E ? 3
                          : (lead >> 3) == 0x1E ? 4

@@ -72,20 +72,24 @@ TEST_F(DistroCommands, ListWithoutDistributionsPrintsOnlyItsMessage) {
     EXPECT_EQ(out.stderr_text, "");
 }
 
+TEST_F(DistroCommands, ListWithoutWslIsAnErrorNotAnEmptyList) {
+    host.set_env("PATH", host.root.string());
+    auto out = host.run_karv({"list"});
+    EXPECT_EQ(out.exit_code, 1);
+    EXPECT_EQ(out.stdout_text, "");
+    EXPECT_EQ(out.stderr_text, "error: wsl.exe not found \u2014 is WSL installed?\n");
+}
+
 TEST_F(DistroCommands, ListPrintsTheTableAndTheDefaultMarkerLine) {
     import("dev", true);
     import("other", false);
     set_running("dev");
     auto out = host.run_karv({"list"});
     EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
-    EXPECT_EQ(out.stdout_text, thin(37) + "\n" +
-                                   " Name    State     Version   Managed \n" +
-                                   thick(37) + "\n" +
-                                   " dev *   Running   2         yes     \n" +
-                                   thin(37) + "\n" +
-                                   " other   Stopped   2         no      \n" +
-                                   thin(37) + "\n" +
-                                   "* default distribution\n");
+    EXPECT_EQ(out.stdout_text, thin(37) + "\n" + " Name    State     Version   Managed \n" +
+                                   thick(37) + "\n" + " dev *   Running   2         yes     \n" +
+                                   thin(37) + "\n" + " other   Stopped   2         no      \n" +
+                                   thin(37) + "\n" + "* default distribution\n");
 }
 
 TEST_F(DistroCommands, TheMarkerLineFollowsATableWithoutDefault) {
@@ -93,9 +97,9 @@ TEST_F(DistroCommands, TheMarkerLineFollowsATableWithoutDefault) {
     edit_distros([](nlohmann::json& d) { d["is_default"] = false; });
     auto out = host.run_karv({"list"});
     EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
-    EXPECT_NE(out.stdout_text.find(" dev     Stopped   2         no      \n"), std::string::npos)
+    EXPECT_NE(out.stdout_text.find(" dev    Stopped   2         no      \n"), std::string::npos)
         << out.stdout_text;
-    EXPECT_TRUE(out.stdout_text.ends_with(thin(37) + "\n* default distribution\n"))
+    EXPECT_TRUE(out.stdout_text.ends_with(thin(36) + "\n* default distribution\n"))
         << out.stdout_text;
 }
 

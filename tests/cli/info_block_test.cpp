@@ -13,18 +13,10 @@ TEST(UsedPercent, RoundsUpCapsAtAHundredAndNeverOverflows) {
     };
     const std::uint64_t max = UINT64_MAX;
     const Case cases[] = {
-        {0, 0, 0},
-        {5, 0, 0},
-        {0, 10, 0},
-        {1, 1000, 1},
-        {1, 3, 34},
-        {5ull << 30, 10ull << 30, 50},
-        {999, 1000, 100},
-        {2000, 1000, 100},
-        {max, max, 100},
-        {max / 2, max, 50},
-        {max - 1, max, 100},
-        {max, 1, 100},
+        {0, 0, 0},          {5, 0, 0},           {0, 10, 0},
+        {1, 1000, 1},       {1, 3, 34},          {5ull << 30, 10ull << 30, 50},
+        {999, 1000, 100},   {2000, 1000, 100},   {max, max, 100},
+        {max / 2, max, 50}, {max - 1, max, 100}, {max, 1, 100},
     };
     for (const auto& c : cases)
         EXPECT_EQ(used_percent(c.used, c.size), c.percent) << c.used << " of " << c.size;

@@ -112,8 +112,8 @@ TEST(ParseExit, StatusStreamAndTextOfEveryKindOfOutcome) {
         ASSERT_NE(exit, nullptr) << join(c.args);
         EXPECT_EQ(exit->status, c.status) << join(c.args);
         EXPECT_EQ(exit->to_stderr, c.to_stderr) << join(c.args);
-        EXPECT_NE(exit->text.find(c.contains), std::string::npos)
-            << join(c.args) << "\n" << exit->text;
+        EXPECT_NE(exit->text.find(c.contains), std::string::npos) << join(c.args) << "\n"
+                                                                  << exit->text;
         if (c.status == 2 && exit->text.starts_with("error: ")) {
             EXPECT_NE(exit->text.find("\nUsage: karv"), std::string::npos) << exit->text;
             EXPECT_TRUE(exit->text.ends_with("For more information, try '--help'.\n"))
@@ -158,10 +158,10 @@ TEST(ParseExit, UsageLinesNameTheProgramByTheFileNameOfItsPath) {
 
 TEST(Help, TopLevelListsTheSubcommandsInDeclarationOrder) {
     auto help = std::get<ParseExit>(parse({"--help"})).text;
-    const char* order[] = {"create", "start",   "stop",    "delete",  "list",     "connect",
-                           "info",   "export",  "restore", "clone",   "move",     "compact",
+    const char* order[] = {"create", "start",   "stop",     "delete", "list",     "connect",
+                           "info",   "export",  "restore",  "clone",  "move",     "compact",
                            "sparse", "default", "shutdown", "open",   "terminal", "code",
-                           "disks",  "mount",   "unmount", "vm",      "forward",  "usb",
+                           "disks",  "mount",   "unmount",  "vm",     "forward",  "usb",
                            "task",   "gui"};
     std::size_t at = help.find("Commands:\n");
     ASSERT_NE(at, std::string::npos);
@@ -264,12 +264,17 @@ TEST(ParsedCommand, DiskAndBackupSubcommands) {
         {{"default", "dev"}, {C::Default{"dev"}}},
         {{"shutdown"}, {C::Shutdown{}}},
         {{"disks"}, {C::Disks{}}},
-        {{"mount", "\\\\.\\PHYSICALDRIVE2"}, {C::Mount{"\\\\.\\PHYSICALDRIVE2", {}, {}, {}, false}}},
+        {{"mount", "\\\\.\\PHYSICALDRIVE2"},
+         {C::Mount{"\\\\.\\PHYSICALDRIVE2", {}, {}, {}, false}}},
         {{"mount", "d", "-p", "0"}, {C::Mount{"d", 0u, {}, {}, false}}},
         {{"mount", "d", "-p", "4294967295"}, {C::Mount{"d", 4294967295u, {}, {}, false}}},
         {{"mount", "d", "--partition", "007"}, {C::Mount{"d", 7u, {}, {}, false}}},
         {{"mount", "d", "-t", "ext4"}, {C::Mount{"d", {}, "ext4", {}, false}}},
-        {{"mount", "d", "--type", "xfs", "--name", "data"}, {C::Mount{"d", {}, "xfs", "data", false}}},
+        {{"mount", "d", "--type", "xfs", "--name", "data"},
+         {C::Mount{"d", {}, "xfs", "data", false}}},
+        // The value of a short option may follow "=", as that of a long one does.
+        {{"mount", "d", "-t=ext4", "-p=2", "--name=x"}, {C::Mount{"d", 2u, "ext4", "x", false}}},
+        {{"mount", "d", "-t", "=odd"}, {C::Mount{"d", {}, "=odd", {}, false}}},
         {{"mount", "--bare", "d", "-p", "1"}, {C::Mount{"d", 1u, {}, {}, true}}},
         {{"unmount"}, {C::Unmount{}}},
         {{"unmount", "x.vhdx"}, {C::Unmount{"x.vhdx"}}},
@@ -303,6 +308,7 @@ TEST(ParsedCommand, WindowsSideAndHostSubcommands) {
         {{"usb", "attach", "1-4"}, {C::Usb{{U::Attach{"1-4", {}}}}}},
         {{"usb", "attach", "-d", "dev", "1-4"}, {C::Usb{{U::Attach{"1-4", "dev"}}}}},
         {{"usb", "attach", "1-4", "--distribution", "dev"}, {C::Usb{{U::Attach{"1-4", "dev"}}}}},
+        {{"usb", "attach", "-d=dev", "1-4"}, {C::Usb{{U::Attach{"1-4", "dev"}}}}},
         {{"usb", "detach", "1-4"}, {C::Usb{{U::Detach{"1-4"}}}}},
         {{"task", "list"}, {C::Task{{T::List{}}}}},
         {{"task", "add", "up", "dev", "apt-get update"},

@@ -69,12 +69,9 @@ TEST(ConsoleTable, FittedToANarrowTerminalWrapsWithoutLosingText) {
     add_table_row(table, {"\\\\.\\PHYSICALDRIVE1", "Samsung SSD 970 EVO Plus 1TB"});
     // 30 columns: the device path has no blank and is cut between characters, the model wraps
     // at blanks; every line stays exactly as wide as the terminal.
-    std::string expected = rule(kThin, 30) + "\n" +
-                           " Device          Model        \n" +
-                           rule(kThick, 30) + "\n" +
-                           " \\\\.\\PHYSICALD   Samsung SSD  \n" +
-                           " RIVE1           970 EVO Plus \n" +
-                           "                 1TB          \n" +
+    std::string expected = rule(kThin, 30) + "\n" + " Device          Model        \n" +
+                           rule(kThick, 30) + "\n" + " \\\\.\\PHYSICALD   Samsung SSD  \n" +
+                           " RIVE1           970 EVO Plus \n" + "                 1TB          \n" +
                            rule(kThin, 30);
     EXPECT_EQ(render_table(table, 30), expected);
     // A table that fits is not touched by the limit.
@@ -83,7 +80,8 @@ TEST(ConsoleTable, FittedToANarrowTerminalWrapsWithoutLosingText) {
 
 TEST(LabelBlock, AlignsValuesAfterTheLongestLabelByCharacters) {
     EXPECT_EQ(render_pairs({{"ab", "1"}, {"abcd", "2"}}), "ab    1\nabcd  2\n");
-    EXPECT_EQ(render_pairs({{"\u00e9t\u00e9", "x"}, {"abcd", "y"}}), "\u00e9t\u00e9   x\nabcd  y\n");
+    EXPECT_EQ(render_pairs({{"\u00e9t\u00e9", "x"}, {"abcd", "y"}}),
+              "\u00e9t\u00e9   x\nabcd  y\n");
     EXPECT_EQ(render_pairs({{"a", "value with  blanks "}}), "a  value with  blanks \n");
 }
 

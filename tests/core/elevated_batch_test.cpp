@@ -158,14 +158,18 @@ TEST(RunElevated, ExitsWithTheFirstFailureThatMattersAfterRunningEverything) {
 TEST(RunElevated, ElevatedCommandsGetAFreshEnvironment) {
     test::FakeHost host;
     host.set_env("WSL_UTF8", "1");
-    // wsl.exe inside the batch does not see WSL_UTF8 and writes UTF-16 into the log, which the
-    // batch result still reads as text.
+    // An elevated process does not inherit what this one set for itself.
+    auto env = run_elevated("karv-test",
+                            {{{"cmd.exe", "/c", "echo [%WSL_UTF8%] [%KARV_HOST_ELEVATED%]"}}});
+    ASSERT_TRUE(env.ok()) << env.error().text();
+    EXPECT_EQ(env->stdout_text, "[%WSL_UTF8%] [1]\r\n");
+
+    // So wsl.exe inside a batch writes UTF-16 into the log, which still reads as text.
     auto out = run_elevated("karv-test", {{{"wsl.exe", "--set-default", "nobody"}}});
     ASSERT_TRUE(out.ok()) << out.error().text();
     EXPECT_NE(out->exit_code, 0);
-    EXPECT_EQ(error_head(*out), "There is no distribution with the supplied name.");
-    auto log_bytes = host.logged_text();
-    ASSERT_FALSE(log_bytes.empty());
+    EXPECT_EQ(out->stdout_text, "There is no distribution with the supplied name.\r\n"
+                                "Error code: Wsl/Service/WSL_E_DISTRO_NOT_FOUND\r\n");
 }
 
 TEST(RunElevated, DeclinedOrFailedElevationRunsNothingAndLeavesNoFolder) {

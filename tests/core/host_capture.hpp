@@ -43,4 +43,10 @@ inline std::vector<std::vector<std::string>> wait_for_calls(const FakeHost& host
     }
 }
 
+// Registers distributions with the simulated wsl.exe: a JSON array of objects with "name",
+// "state" ("Running" or "Stopped") and, where it matters, "ipv4" and "files".
+inline void write_distros(const FakeHost& host, std::string_view json_array) {
+    write_file(host.state / "distros.json", json_array);
+}
+
 } // namespace karv::test

@@ -266,6 +266,14 @@ TEST_F(LifecycleTest, DeleteUnregistersAndRemovesFolderAndSeedButKeepsTheCache) 
     EXPECT_EQ(wsl_calls("--unregister").size(), 1u);
 }
 
+TEST_F(LifecycleTest, AFailedUnregisterRemovesNothing) {
+    ASSERT_TRUE(create_distribution("dev").ok());
+    host.set_switch("unregister-fails");
+    expect_error(delete_distribution("dev"), "dev: wsl --unregister failed");
+    EXPECT_TRUE(fs::exists(host.data_dir() / "dev" / "ext4.vhdx"));
+    EXPECT_TRUE(fs::exists(seed_file("dev")));
+}
+
 TEST_F(LifecycleTest, DeleteSucceedsWhenTheFilesAreAlreadyGone) {
     ASSERT_TRUE(create_distribution("dev").ok());
     fs::remove_all(host.data_dir() / "dev");

@@ -1,3 +1,4 @@
+#include "core/platform/command_line.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/process/runner.hpp"
 #include "support/fake_host.hpp"
@@ -31,8 +32,8 @@ TEST(Runner, EmptyArgumentListIsNoProgram) {
 
 TEST(Runner, MissingProgramIsNamedAsGiven) {
     test::FakeHost host;
-    for (const auto& name : {std::string("karv-no-such-tool"),
-                             (host.root / "bin" / "nothing.exe").string()}) {
+    for (const auto& name :
+         {std::string("karv-no-such-tool"), (host.root / "bin" / "nothing.exe").string()}) {
         auto result = run_captured({name, "x"});
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind(), Error::Kind::Process);
@@ -91,8 +92,8 @@ TEST(Runner, BothPipesAreDrainedTogether) {
 TEST(Runner, TimeOutTerminatesTheChild) {
     test::FakeHost host;
     auto pid_file = host.root / "sleeper.pid";
-    auto result =
-        run_captured(probe({"sleep", "60", pid_file.string()}), std::nullopt, std::chrono::seconds(1));
+    auto result = run_captured(probe({"sleep", "60", pid_file.string()}), std::nullopt,
+                               std::chrono::seconds(1));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind(), Error::Kind::Process);
     EXPECT_EQ(result.error().text(), probe({}).front() + ": timed out after 1s");
@@ -104,7 +105,8 @@ TEST(Runner, TimeOutTerminatesTheChild) {
 
 TEST(Runner, TimeOutLeavesAFastChildAlone) {
     test::FakeHost host;
-    auto result = run_captured(probe({"print-bytes", "6f6b"}), std::nullopt, std::chrono::seconds(30));
+    auto result =
+        run_captured(probe({"print-bytes", "6f6b"}), std::nullopt, std::chrono::seconds(30));
     ASSERT_TRUE(result.ok()) << result.error().text();
     EXPECT_EQ(result->stdout_text, "ok");
 }
@@ -159,6 +161,50 @@ TEST(Runner, GivenEnvironmentIsTheWholeEnvironment) {
     auto inherited = run_captured(probe({"env", "USERPROFILE"}));
     ASSERT_TRUE(inherited.ok());
     EXPECT_EQ(inherited->stdout_text, "USERPROFILE=" + host.profile.string() + "\n");
+}
+
+TEST(ProgramLookup, SearchOrderAndExeSuffix) {
+    test::FakeHost host;
+    auto first = host.root / "first";
+    auto second = host.root / "second";
+    test::write_file(first / "tool.exe", "");
+    test::write_file(second / "tool.exe", "");
+    test::write_file(second / "only-here.exe", "");
+    test::write_file(second / "script.cmd", "");
+    host.set_env("PATH", ":" + second.string() + "::");
+
+    // The PATH of the given list comes before the current one; empty entries are skipped.
+    EnvList env{{"PATH", "::" + first.string() + ":"}};
+    EXPECT_EQ(platform::find_program("tool", env), first / "tool.exe");
+    EXPECT_EQ(platform::find_program("tool", std::nullopt), second / "tool.exe");
+    EXPECT_EQ(platform::find_program("only-here", env), second / "only-here.exe");
+    EXPECT_EQ(platform::find_program("script.cmd", env), second / "script.cmd");
+    EXPECT_EQ(platform::find_program("script", env), std::nullopt);
+    EXPECT_EQ(platform::find_program("absent", env), std::nullopt);
+
+    // A name with a folder is used as given, with ".exe" when that file exists.
+    EXPECT_EQ(platform::find_program((first / "tool").string(), std::nullopt), first / "tool.exe");
+    EXPECT_EQ(platform::find_program((first / "other").string(), std::nullopt), first / "other");
+}
+
+// The command line a Windows child gets; its C runtime must split it back into the arguments.
+TEST(WindowsCommandLine, QuotingTable) {
+    struct Case {
+        Args argv;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"wsl.exe"}, R"("wsl.exe")"},
+        {{"C:\\Program Files\\x.exe", "a"}, R"("C:\Program Files\x.exe" a)"},
+        {{"p", "", "two words", "tab\there"}, "\"p\" \"\" \"two words\" \"tab\there\""},
+        {{"p", "say\"hi\""}, R"("p" say\"hi\")"},
+        {{"p", "back\\slash", "trail\\"}, R"("p" back\slash trail\)"},
+        {{"p", "trail blank\\"}, R"("p" "trail blank\\")"},
+        {{"p", "two\\\\\"q"}, R"("p" two\\\\\"q)"},
+        {{"p", "\\\\server\\share\\ x"}, R"("p" "\\server\share\ x")"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::windows_command_line(c.argv), c.line) << c.line;
 }
 
 } // namespace

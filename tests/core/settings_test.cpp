@@ -118,6 +118,10 @@ TEST(SettingsRead, AnyFaultMakesTheWholeFileUnusable) {
         "[{}, {}, {}, 1.0, 5]",
         "{\"proxy\": [false, \"\", \"\", \"\", \"\", \"\", \"extra\"]}",
         "{\"directories\": {\"d\": \"\xff\"}}",
+        "{\"directories\": {\"d\": \"\\ud800\"}}",
+        "{\"directories\": {\"d\": \"tab\there\"}}",
+        "{\"font_scale\": 01}",
+        "{\"font_scale\": 1.}",
         "{} {}",
         "'x'",
         "",
@@ -143,6 +147,11 @@ TEST(SettingsRead, OptionalKeysArrayFormsAndDuplicatesThatAreAllowed) {
     ASSERT_TRUE(later_wins);
     EXPECT_EQ(later_wins->directories.at("dev"), "/b");
     EXPECT_EQ(later_wins->forwards.at("80"), (SavedForward{"b", 2}));
+
+    auto escapes = parse_settings_json(
+        "{\"directories\": {\"\\u0064ev\": \"\\ud83d\\ude00\\/\\u00e9\"}}");
+    ASSERT_TRUE(escapes);
+    EXPECT_EQ(escapes->directories.at("dev"), "\xF0\x9F\x98\x80/\xC3\xA9");
 
     auto arrays = parse_settings_json(" [[true, \"h\", \"8\"], {\"d\": \"/x\"}]\r\n\t");
     ASSERT_TRUE(arrays);

@@ -341,7 +341,8 @@ class Interpreter {
             OpenFile::Mode mode = r.kind == Redirect::Kind::Read     ? OpenFile::Mode::Read
                                   : r.kind == Redirect::Kind::Append ? OpenFile::Mode::Append
                                                                      : OpenFile::Mode::Truncate;
-            s.files.push_back({fs::path(r.target), mode});
+            // NUL is the null device in every folder, as on Windows.
+            s.files.push_back({lower(r.target) == "nul" ? fs::path() : fs::path(r.target), mode});
             s.handle_file[r.handle] = static_cast<int>(s.files.size() - 1);
         }
         for (const auto& f : s.files)

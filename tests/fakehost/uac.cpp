@@ -5,40 +5,19 @@
 //   "approve", "decline" (exit 1: the user chose No), or a number (elevation failed with that
 //   system error code, such as 5).
 
+#include "fakehost/sequence.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
 
-#include <sstream>
-#include <vector>
+#include <string>
 
 namespace fake {
 namespace {
 
-std::string answer_for_this_prompt() {
-    auto value = switch_value("uac");
-    if (!value)
-        return "approve";
-    std::vector<std::string> answers;
-    std::istringstream list(*value);
-    for (std::string item; std::getline(list, item, ',');) {
-        while (!item.empty() && (item.back() == '\n' || item.back() == '\r' || item.back() == ' '))
-            item.pop_back();
-        if (!item.empty())
-            answers.push_back(item);
-    }
-    if (answers.empty())
-        return "approve";
-    auto counter = load_json("uac.json", {{"prompts", 0}});
-    std::size_t n = counter.value("prompts", std::size_t{0});
-    counter["prompts"] = n + 1;
-    save_json("uac.json", counter);
-    return answers[std::min(n, answers.size() - 1)];
-}
-
 int prompt(const ToolArgs& args) {
     if (args.empty())
         return unexpected("uac.exe", args);
-    auto answer = answer_for_this_prompt();
+    auto answer = next_answer("uac", "approve");
     if (answer == "approve")
         return 0;
     if (answer == "decline")

@@ -54,7 +54,8 @@ int state_json() {
         return 1;
     }
     json devices = json::array();
-    for (const auto& d : load()["devices"]) {
+    json state = load();
+    for (const auto& d : state["devices"]) {
         std::string vid_pid = d.value("vid_pid", "0000:0000");
         json bus_id = d.value("busid", "").empty() ? json(nullptr) : json(d.value("busid", ""));
         devices.push_back({{"BusId", bus_id},
@@ -84,7 +85,8 @@ std::string pad(const std::string& text, size_t width) {
 int list_table() {
     std::string out = "Connected:\r\n" + pad("BUSID", 7) + pad("VID:PID", 11) + pad("DEVICE", 62) +
                       "STATE\r\n";
-    for (const auto& d : load()["devices"]) {
+    json devices = load();
+    for (const auto& d : devices["devices"]) {
         std::string state = d.value("state", "");
         if (state.empty())
             state = is_set(d, "client") ? "Attached" : is_set(d, "guid") ? "Shared" : "Not shared";

@@ -26,15 +26,24 @@ FAKE_TOOL("wsl.exe", run);
 
 } // namespace
 
-HandlerRegistrar::HandlerRegistrar(Handler handler) { handlers().push_back(handler); }
+HandlerRegistrar::HandlerRegistrar(Handler handler) {
+    handlers().push_back(handler);
+}
 
+// The switch wsl-utf16 makes it write UTF-16 whatever WSL_UTF8 says, as some versions do.
 bool utf8_mode() {
+    if (switch_on("wsl-utf16"))
+        return false;
     auto v = karv::platform::get_env("WSL_UTF8");
     return v && *v == "1";
 }
 
-void out(std::string_view text) { write_out(utf8_mode() ? std::string(text) : utf16le(text)); }
-void err(std::string_view text) { write_err(utf8_mode() ? std::string(text) : utf16le(text)); }
+void out(std::string_view text) {
+    write_out(utf8_mode() ? std::string(text) : utf16le(text));
+}
+void err(std::string_view text) {
+    write_err(utf8_mode() ? std::string(text) : utf16le(text));
+}
 
 std::vector<Distro> load_distros() {
     std::vector<Distro> list;

@@ -1,7 +1,8 @@
 // The simulated wsl.exe's lifecycle forms: import, unregister, the root start with dbus-launch,
 // the cloud-init wait and user query, and the interactive shell of `connect`.
 //
-// Switches: import-fails, start-fails, shell-exit (the interactive shell's exit code).
+// Switches: import-fails, unregister-fails, start-fails, shell-exit (the interactive shell's exit
+// code).
 
 #include "fakehost/lxss_record.hpp"
 #include "fakehost/state.hpp"
@@ -77,6 +78,11 @@ int unregister(const std::string& name) {
     auto* d = find_distro(distros, name);
     if (!d) {
         err(not_found_text(name));
+        return wsl_failure;
+    }
+    if (switch_on("unregister-fails")) {
+        err("The process cannot access the file because it is being used by another process.\r\n"
+            "Error code: Wsl/Service/UnregisterDistro/ERROR_SHARING_VIOLATION\r\n");
         return wsl_failure;
     }
     Distro gone = *d;

@@ -1,4 +1,5 @@
 // The simulated wsl.exe: the list forms and --terminate, with the real tool's texts.
+// Switch wsl-terminate-fails: --terminate of a known distribution fails.
 
 #include "fakehost/state.hpp"
 #include "fakehost/wsl.hpp"
@@ -63,6 +64,10 @@ int terminate(const std::string& name) {
     auto* distro = find_distro(distros, name);
     if (!distro) {
         err(not_found_text(name));
+        return failure;
+    }
+    if (switch_on("wsl-terminate-fails")) {
+        err("The operation could not be completed because the virtual machine is busy.\r\n");
         return failure;
     }
     distro->state = "Stopped";

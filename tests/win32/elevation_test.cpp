@@ -9,12 +9,14 @@
 #include "win32_support.hpp"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace karv {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::MatchesRegex;
 using win32_test::child_exe;
 
 TEST(Win32Elevation, ElevatedProgramRunsAndItsExitCodeComesBack) {
@@ -42,9 +44,12 @@ TEST(Win32Elevation, FailuresToElevate) {
     ASSERT_FALSE(empty.ok());
     EXPECT_EQ(empty.error().text(), "nothing to elevate");
 
+    // The system's code differs: Windows says the file is missing (2); Wine fails first on the
+    // error box it cannot show without a display.
     auto missing = platform::elevate({"karv-no-such-program.exe"});
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().text(), "could not elevate karv-no-such-program.exe (error 2)");
+    EXPECT_THAT(missing.error().text(),
+                MatchesRegex("could not elevate karv-no-such-program\\.exe \\(error \\d+\\)"));
 }
 
 // A temporary folder whose path holds a blank and a "%", as a user's may.
@@ -79,7 +84,7 @@ TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
     Args echo = {child_exe(), "args"};
     echo.insert(echo.end(), nasty.begin(), nasty.end());
     auto out =
-        run_elevated("karv-test", {{{child_exe(), "out:first\r\n", "err:warning\r\n"}}, {echo}});
+        run_elevated("karv-test", {{{child_exe(), "line:first", "errline:warning"}}, {echo}});
     ASSERT_TRUE(out.ok()) << out.error().text();
     std::string expected = "first\r\nwarning\r\n";
     for (const auto& arg : nasty)
@@ -91,9 +96,9 @@ TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
 }
 
 TEST_F(Win32Batch, TheFirstFailureThatMattersIsTheBatchsExitCode) {
-    auto out = run_elevated("karv-test", {{{child_exe(), "out:cleanup\r\n", "exit:1"}, true},
-                                          {{child_exe(), "err:denied\r\n", "exit:5"}},
-                                          {{child_exe(), "out:still ran\r\n", "exit:6"}}});
+    auto out = run_elevated("karv-test", {{{child_exe(), "line:cleanup", "exit:1"}, true},
+                                          {{child_exe(), "errline:denied", "exit:5"}},
+                                          {{child_exe(), "line:still ran", "exit:6"}}});
     ASSERT_TRUE(out.ok()) << out.error().text();
     EXPECT_EQ(out->exit_code, 5);
     EXPECT_EQ(out->stdout_text, "cleanup\r\ndenied\r\nstill ran\r\n");

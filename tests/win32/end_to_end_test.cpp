@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr const char* image_route =
     "/wsl/releases/noble/current/ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz";
@@ -95,7 +96,8 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     // create, by karv.exe: the image from the cache, nothing downloaded.
     auto create = karv({"create", "web"});
     EXPECT_EQ(create.exit_code, 0) << create.stderr_text;
-    EXPECT_EQ(create.stdout_text, "web: importing WSL distribution ...\n");
+    // wsl.exe --import shares the console, so its own lines follow the report.
+    EXPECT_THAT(create.stdout_text, StartsWith("web: importing WSL distribution ...\n"));
     EXPECT_EQ(server.total_requests(), 2);
     // Paths with backslashes and the rest of the argument list reach wsl.exe as given.
     auto imports = host.calls_of("wsl.exe");

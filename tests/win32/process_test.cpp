@@ -8,12 +8,12 @@
 #include "core/process/runner.hpp"
 #include "win32_support.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <windows.h>
 
 namespace karv {
 namespace {
@@ -167,30 +167,55 @@ TEST(Win32Process, DetachedChildRunsWithoutBeingWaitedFor) {
     EXPECT_TRUE(wait_for_file(marker));
 }
 
-// A long-lived child started from another thread while a captured run's pipes are open must not
-// hold them: the captured run would then wait for that child to end.
-TEST(Win32Process, ChildStartedMeanwhileDoesNotHoldTheCapturedPipes) {
-    auto scratch = win32_test::scratch_dir();
-    auto release = scratch.path() / "release";
-    std::atomic<bool> running{true};
-    std::thread starter([&] {
-        while (running) {
-            auto started = spawn_detached({child_exe(), "waitfile:" + release.string() + ":20000"});
-            EXPECT_TRUE(started.ok());
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// An inheritable handle that exists while a child starts (another thread's pipe end, say)
+// must not reach that child: a child holding a pipe's write end keeps its reader waiting for
+// the end of the data until the child exits. The child here lives until told to go, so a leak
+// shows as a read that does not end (the child then gives up after 20 s and leaves a marker).
+class Win32Inheritance : public ::testing::Test {
+  protected:
+    TempDir scratch = win32_test::scratch_dir();
+    fs::path release = scratch.path() / "release";
+    fs::path done = scratch.path() / "done";
+    fs::path gave_up = scratch.path() / "release.timeout";
+    Args long_lived = {child_exe(), "waitfile:" + release.string() + ":20000",
+                       "touch:" + done.string()};
+
+    // Reads the pipe to its end after closing our write end; true when it ended while the
+    // long-lived child still ran.
+    bool pipe_ends_before_the_child(HANDLE read_end, HANDLE write_end) {
+        CloseHandle(write_end);
+        char buffer[16];
+        DWORD got = 0;
+        while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         }
-    });
-    for (int i = 0; i < 5; ++i) {
-        auto out = run_ok({child_exe(), "sleep:100", "out:done"});
-        EXPECT_EQ(out.stdout_text, "done");
+        CloseHandle(read_end);
+        bool ended_first = !fs::exists(gave_up);
+        std::ofstream(release).put('x');
+        EXPECT_TRUE(wait_for_file(done));
+        return ended_first;
     }
-    running = false;
-    starter.join();
-    // Had a captured run waited for the long-lived children, they would have given up first.
-    auto timed_out = release;
-    timed_out += ".timeout";
-    EXPECT_FALSE(fs::exists(timed_out));
-    std::ofstream(release).put('x');
+};
+
+TEST_F(Win32Inheritance, DetachedChildGetsNoHandleButItsOwn) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read_end, write_end;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
+    ASSERT_TRUE(spawn_detached(long_lived).ok());
+    EXPECT_TRUE(pipe_ends_before_the_child(read_end, write_end));
+}
+
+TEST_F(Win32Inheritance, CapturedChildGetsNoHandleButItsPipes) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read_end, write_end;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
+    std::thread captured([&] {
+        auto out = run_ok(long_lived);
+        EXPECT_EQ(out.exit_code, 0);
+    });
+    // The captured child has started once it polls for the file; give it that moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(pipe_ends_before_the_child(read_end, write_end));
+    captured.join();
 }
 
 } // namespace

@@ -169,13 +169,19 @@ Result<std::string> cmd_command_line(const std::vector<std::string>& args, CmdCo
         std::string quoted;
         append_quoted(quoted, args[i]);
         out += ' ';
+        bool escaped_by_percent = false;
         for (char c : quoted) {
             if (c == '%') {
                 append_percent(out, context);
+                escaped_by_percent = context == CmdContext::CommandLine;
             } else {
-                if (is_cmd_special(c))
+                // After "%^" the caret already escapes this character; a second one would
+                // be escaped itself and leave the character bare (a quote would open cmd's
+                // quoted state).
+                if (is_cmd_special(c) && !escaped_by_percent)
                     out += '^';
                 out += c;
+                escaped_by_percent = false;
             }
         }
     }

@@ -52,7 +52,7 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
         auto line = cmd_command_line(command.args, CmdContext::BatchFile);
         if (!line)
             return std::move(line).error();
-        script += *line + redirect;
+        script += *line + (command.discard_output ? std::string(" >nul 2>&1") : redirect);
         script += kEnd;
         if (tracking && !command.failure_expected) {
             script += "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%";

@@ -20,6 +20,10 @@ struct BatchCommand {
     // True for a command whose failure is expected and harmless (for example deleting an old
     // rule that may not exist): its exit code never decides the batch's.
     bool failure_expected = false;
+    // True to send the command's output to the null device instead of the log: the message of
+    // an expected failure would otherwise stand first in the log and be taken for the reason
+    // of a real failure after it.
+    bool discard_output = false;
 };
 
 // The script: "@echo off", then one line per command (its cmd_command_line for a batch file,

@@ -66,15 +66,28 @@ Args firewall_delete_command(const Forward& f) {
             fmt::format("name={}", firewall_rule_name(f.listen_port))};
 }
 
-Status add_forward(const Forward& forward, bool firewall) {
-    // The deletes clear an older rule of the same port so that adding twice leaves one rule;
-    // when there is none they fail, and that decides nothing.
-    std::vector<BatchCommand> batch{{portproxy_delete_command(forward), true},
-                                    {portproxy_add_command(forward), false}};
+std::vector<BatchCommand> add_forward_batch(const Forward& forward, bool firewall) {
+    // The deletes clear an older rule of the same port so that adding twice leaves one rule.
+    // When there is none they fail, which decides nothing, and their message stays out of the
+    // log, whose first line names the reason of a real failure.
+    std::vector<BatchCommand> batch{{portproxy_delete_command(forward), true, true},
+                                    {portproxy_add_command(forward), false, false}};
     if (firewall) {
-        batch.push_back({firewall_delete_command(forward), true});
-        batch.push_back({firewall_add_command(forward), false});
+        batch.push_back({firewall_delete_command(forward), true, true});
+        batch.push_back({firewall_add_command(forward), false, false});
     }
+    return batch;
+}
+
+std::vector<BatchCommand> remove_forward_batch(const Forward& forward, bool firewall) {
+    std::vector<BatchCommand> batch{{portproxy_delete_command(forward), false, false}};
+    if (firewall)
+        batch.push_back({firewall_delete_command(forward), false, false});
+    return batch;
+}
+
+Status add_forward(const Forward& forward, bool firewall) {
+    auto batch = add_forward_batch(forward, firewall);
     report_line(fmt::format("forwarding {} (administrator permission required) ...",
                             forward_text(forward)));
     auto run = run_elevated(kTag, batch);
@@ -88,9 +101,7 @@ Status add_forward(const Forward& forward, bool firewall) {
 }
 
 Status remove_forward(const Forward& forward, bool firewall) {
-    std::vector<BatchCommand> batch{{portproxy_delete_command(forward), false}};
-    if (firewall)
-        batch.push_back({firewall_delete_command(forward), false});
+    auto batch = remove_forward_batch(forward, firewall);
     report_line(fmt::format("removing the forward on port {} ...", forward.listen_port));
     auto run = run_elevated(kTag, batch);
     if (!run)

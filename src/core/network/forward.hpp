@@ -2,6 +2,7 @@
 // Port forwarding: the Windows port proxy (netsh interface portproxy, IPv4 to IPv4) and the
 // inbound firewall rule that admits what it relays.
 
+#include "core/elevation/elevated_batch.hpp"
 #include "core/error.hpp"
 #include "core/process/runner.hpp"
 
@@ -34,7 +35,11 @@ std::vector<Forward> parse_portproxy_show(std::string_view text);
 Result<std::vector<Forward>> list_forwards();
 Args portproxy_delete_command(const Forward& forward);
 Args firewall_delete_command(const Forward& forward);
-// One elevated batch each; adding deletes the rule of the same listen port first.
+// The commands of the two elevated batches. Adding deletes the rules of the same listen port
+// first (a missing one is no failure); removing fails when a rule to delete is missing.
+std::vector<BatchCommand> add_forward_batch(const Forward& forward, bool firewall);
+std::vector<BatchCommand> remove_forward_batch(const Forward& forward, bool firewall);
+// One elevated batch each, tagged "karv-forward".
 Status add_forward(const Forward& forward, bool firewall);
 Status remove_forward(const Forward& forward, bool firewall);
 // Checks and looks up only: the rule from every local address to the running distribution.

@@ -13,7 +13,8 @@ namespace karv::platform {
 // Starts `program` detached and hidden, its standard streams the null device, with `arguments`
 // as the rest of its command line exactly as given; the program is looked up as
 // find_program does and never waited for. None when it started. The posix stand-in, which has
-// no command lines, hands `arguments` over as the one argument after the program.
+// no command lines, hands `arguments` over in the environment variable KARV_HOST_COMMAND_LINE
+// (the simulated host's programs read it as their command line) and as the one argument.
 std::optional<StartFailure> launch_detached_command_line(std::string_view program,
                                                          std::string_view arguments);
 

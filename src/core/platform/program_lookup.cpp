@@ -69,8 +69,7 @@ std::vector<fs::path> search_dirs(const std::optional<EnvList>& env) {
 
 } // namespace
 
-std::optional<fs::path> find_program(std::string_view program,
-                                     const std::optional<EnvList>& env) {
+std::optional<fs::path> find_program(std::string_view program, const std::optional<EnvList>& env) {
     if (program.empty())
         return std::nullopt;
     if (has_folder(program)) {

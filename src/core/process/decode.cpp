@@ -56,9 +56,9 @@ std::string windows_1252(std::string_view bytes) {
 // a code page without such an encoding.
 std::optional<unsigned> effective_code_page(unsigned code_page) {
     static const std::map<unsigned, unsigned> aliases = {
-        {20127, 1252},  {28591, 1252},  {28599, 1254},  {28601, 874},   {38598, 28598},
-        {10017, 10007}, {51932, 20932}, {50221, 50220}, {50222, 50220}, {51936, 936},
-        {51949, 949},
+        {20127, 1252},  {28591, 1252},  {28599, 1254},  {28601, 874},
+        {38598, 28598}, {10017, 10007}, {51932, 20932}, {50221, 50220},
+        {50222, 50220}, {51936, 936},   {51949, 949},
     };
     if (auto it = aliases.find(code_page); it != aliases.end())
         return it->second;

@@ -40,7 +40,8 @@ Result<std::future<std::string>> start_reader(platform::PipeReader pipe) {
             }
         }).detach();
     } catch (const std::exception& e) {
-        return Error::process(fmt::format("cannot start a thread to read the output: {}", e.what()));
+        return Error::process(
+            fmt::format("cannot start a thread to read the output: {}", e.what()));
     }
     return bytes;
 }
@@ -99,8 +100,7 @@ EnvList merged_environment(EnvList base, const EnvList& overrides) {
 
 } // namespace
 
-Result<platform::LaunchRequest> build_command(const Args& args,
-                                              const std::optional<EnvList>& env) {
+Result<platform::LaunchRequest> build_command(const Args& args, const std::optional<EnvList>& env) {
     if (args.empty())
         return Error::process("no program to run");
     platform::LaunchRequest request;

@@ -27,8 +27,7 @@ using Args = std::vector<std::string>;
 
 // A child prepared but not started: the program first, hidden, with `env` as its whole
 // environment when given (nothing of the current environment is inherited then).
-Result<platform::LaunchRequest> build_command(const Args& args,
-                                              const std::optional<EnvList>& env);
+Result<platform::LaunchRequest> build_command(const Args& args, const std::optional<EnvList>& env);
 Result<platform::LaunchRequest> build_command_args(const Args& args);
 
 // Runs a program hidden with standard output and error captured and decoded; a non-zero exit

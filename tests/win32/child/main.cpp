@@ -1,5 +1,6 @@
 // A child program for the process tests. Its arguments are steps, run in order:
 //   out:TEXT  err:TEXT     write TEXT (UTF-8) to standard output / standard error
+//   line:TEXT errline:TEXT the same followed by CR LF (for callers that cannot pass line breaks)
 //   outhex:HEX             write raw bytes to standard output
 //   flood:N                write N bytes to each of standard output and standard error,
 //                          alternating in 4 KiB pieces
@@ -84,6 +85,10 @@ int wmain(int argc, wchar_t** argv) {
             write(STD_OUTPUT_HANDLE, utf8(rest));
         } else if (starts(step, L"err:", rest)) {
             write(STD_ERROR_HANDLE, utf8(rest));
+        } else if (starts(step, L"line:", rest)) {
+            write(STD_OUTPUT_HANDLE, utf8(rest) + "\r\n");
+        } else if (starts(step, L"errline:", rest)) {
+            write(STD_ERROR_HANDLE, utf8(rest) + "\r\n");
         } else if (starts(step, L"outhex:", rest)) {
             write(STD_OUTPUT_HANDLE, from_hex(rest));
         } else if (starts(step, L"flood:", rest)) {

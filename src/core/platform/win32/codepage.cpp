@@ -20,13 +20,13 @@ std::optional<std::string> code_page_to_utf8(std::string_view bytes, unsigned co
     if (!IsValidCodePage(code_page))
         return std::nullopt;
     // Without MB_ERR_INVALID_CHARS malformed input is replaced, never refused.
-    int n = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                nullptr, 0);
+    int n =
+        MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (n <= 0)
         return std::nullopt;
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    n = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()),
-                            wide.data(), n);
+    n = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                            n);
     if (n <= 0)
         return std::nullopt;
     wide.resize(static_cast<std::size_t>(n));

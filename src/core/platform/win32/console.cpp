@@ -2,12 +2,21 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
 namespace karv::platform {
 
 void prepare_console() {
     // Tables draw with box-drawing characters and messages carry em dashes, all written as
     // UTF-8; without this the console shows them in its OEM code page as mojibake.
     SetConsoleOutputCP(CP_UTF8);
+    // Lines end with a bare line feed, as everywhere else: text mode would turn each into
+    // CR LF (and split UTF-8 sequences across writes), so a redirected table or message would
+    // not be the bytes the program printed.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 std::optional<std::size_t> stdout_terminal_width() {

@@ -1,0 +1,112 @@
+#include "core/config/ini.hpp"
+
+#include <gtest/gtest.h>
+
+namespace karv {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+IniDocument doc(std::vector<IniSection> named, Pairs unnamed = {}) {
+    IniDocument d;
+    d.sections[0].pairs = std::move(unnamed);
+    for (auto& s : named)
+        d.sections.push_back(std::move(s));
+    return d;
+}
+
+IniSection section(std::string name, Pairs pairs) {
+    return IniSection{std::move(name), std::move(pairs)};
+}
+
+TEST(IniRead, DocumentsAsTheReaderTakesThem) {
+    struct Case {
+        const char* text;
+        IniDocument expected;
+    } cases[] = {
+        {"", IniDocument{}},
+        {"top=1\r\n\r\n[wsl2]\nmemory = 4GB \n  processors:2\n",
+         doc({section("wsl2", {{"memory", "4GB"}, {"processors", "2"}})}, {{"top", "1"}})},
+        {"; note\n# note\n[ a b ]\nk=v ; kept # too\n",
+         doc({section("a b", {{"k", "v ; kept # too"}})})},
+        {"[s]\n[s]\nk=1\n", doc({section("s", {}), section("s", {{"k", "1"}})})},
+        {"q=\"a b\"\nr='x'\nopen=\"a\nmixed=\"a'\nin=a\"b\"\n",
+         doc({}, {{"q", "a b"}, {"r", "x"}, {"open", "\"a"}, {"mixed", "\"a'"}, {"in", "a\"b\""}})},
+        {"p=C:\\\\Users\\\\me\nx=\\x0041\\t\\q\nesc=\\\"a\\\"\n",
+         doc({}, {{"p", "C:\\Users\\me"}, {"x", "A\tq"}, {"esc", "\"a\""}})},
+        {"long\nkey=1", doc({}, {{"long\nkey", "1"}})},
+        {"k=a\\\n  b\n", doc({}, {{"k", "a\n  b"}})},
+        {"k=", doc({}, {{"k", ""}})},
+        {"k=1\nk=2\n", doc({}, {{"k", "1"}, {"k", "2"}})},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_ini(c.text);
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(*parsed, c.expected) << c.text;
+    }
+}
+
+TEST(IniRead, TextThatBreaksARuleGivesNoDocument) {
+    for (const char* text : {"k=1\rj=2\n", "k=1\r", "  ; indented\n", "[s] ; note\n", "[s\n",
+                             "[s] x\n", "=v\n", " :v\n", "no separator\n", "k=\\x00g1\n",
+                             "k=\\xd800\n"})
+        EXPECT_FALSE(parse_ini(text)) << text;
+}
+
+TEST(IniWrite, SectionsPairsBlankLinesAndEscapes) {
+    EXPECT_EQ(ini_text(IniDocument{}), "");
+    EXPECT_EQ(ini_text(doc({section("wsl2", {{"memory", "8GB"}})}, {{"top", "1"}})),
+              "top=1\r\n\r\n[wsl2]\r\nmemory=8GB\r\n");
+    // A section without pairs gets no blank line before it; the next section with pairs does
+    // when pairs came before.
+    EXPECT_EQ(ini_text(doc({section("empty", {}), section("b", {{"k", "v"}})})),
+              "[empty]\r\n[b]\r\nk=v\r\n");
+    EXPECT_EQ(ini_text(doc({section("a", {{"k", "v"}}), section("empty", {}),
+                            section("b", {{"k", "v"}})})),
+              "[a]\r\nk=v\r\n[empty]\r\n\r\n[b]\r\nk=v\r\n");
+    EXPECT_EQ(ini_text(doc({}, {{"k", std::string("a\\b\t\n\r\v\f\a\b", 10) + std::string(1, '\0') +
+                                          "\x01\x7f \"=;#é"}})),
+              "k=a\\\\b\\t\\n\\r\\v\\f\\a\\b\\0\\x0001\\x007f \"=;#é\r\n");
+    EXPECT_EQ(ini_text(doc({section("s", {{"k", "v"}})}), "\n"), "[s]\nk=v\n");
+}
+
+TEST(IniWrite, WhatIsWrittenReadsBackTheSame) {
+    IniDocument d = doc({section("wsl2", {{"kernelCommandLine", "a=b ; c"},
+                                          {"swapFile", "C:\\temp\\swap.vhdx"},
+                                          {"odd", std::string("\t\x01\v\f\x7f", 5)}}),
+                         section("empty", {}), section("wsl2", {{"k", "v"}})},
+                        {{"top", "1"}});
+    auto back = parse_ini(ini_text(d));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, d);
+    EXPECT_EQ(ini_text(*parse_ini("q=\"quoted\"\n")), "q=quoted\r\n");
+}
+
+TEST(IniKeys, GetSetAndRemove) {
+    IniDocument d = *parse_ini("[WSL2]\nmemory=1GB\n[wsl2]\nmemory=4GB\nprocessors=2\n[wsl2]\nx=1\n");
+    EXPECT_EQ(ini_get(d, "wsl2", "memory", "-"), "4GB");
+    EXPECT_EQ(ini_get(d, "wsl2", "x", "-"), "-"); // only the first section of a name counts
+    EXPECT_EQ(ini_get(d, "wsl", "memory", "-"), "-");
+
+    set_or_remove_key(d, "wsl2", "memory", "8GB");
+    EXPECT_EQ(d.sections[2].pairs, (Pairs{{"processors", "2"}, {"memory", "8GB"}}));
+    set_or_remove_key(d, "wsl2", "processors", "2"); // moves to the end even when unchanged
+    EXPECT_EQ(d.sections[2].pairs, (Pairs{{"memory", "8GB"}, {"processors", "2"}}));
+    set_or_remove_key(d, "wsl2", "memory", std::nullopt);
+    set_or_remove_key(d, "wsl2", "processors", std::nullopt);
+    EXPECT_TRUE(d.sections[2].pairs.empty());
+    EXPECT_EQ(d.sections.size(), 4u); // a section that becomes empty stays
+
+    IniDocument other = *parse_ini("[boot]\nsystemd=true\n");
+    IniDocument unchanged = other;
+    set_or_remove_key(other, "wsl2", "memory", std::nullopt);
+    EXPECT_EQ(other, unchanged);
+    set_or_remove_key(other, "wsl2", "memory", "8GB");
+    EXPECT_EQ(ini_text(other), "[boot]\r\nsystemd=true\r\n\r\n[wsl2]\r\nmemory=8GB\r\n");
+
+    IniDocument capitals = *parse_ini("[WSL2]\nnetworkingMode=mirrored\n");
+    EXPECT_EQ(ini_get(capitals, "wsl2", "networkingMode", "nat"), "nat");
+}
+
+} // namespace
+} // namespace karv

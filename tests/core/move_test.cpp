@@ -1,0 +1,77 @@
+#include "core/move/move.hpp"
+
+#include "disk_fixture.hpp"
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Calls;
+using test::expect_error;
+
+class MoveTest : public test::DiskTest {};
+
+TEST(SameLocation, ComparesComponents) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"D:\\wsl\\dev", "D:\\wsl\\dev\\", true}, {"D:\\wsl\\dev", "D:/wsl/dev", true},
+        {"/srv/wsl/dev/", "/srv/wsl/dev", true},  {"D:\\wsl\\dev", "D:\\WSL\\dev", false},
+        {"D:\\wsl\\dev", "E:\\wsl\\dev", false},  {"D:\\wsl", "D:\\wsl\\dev", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(same_location(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
+TEST_F(MoveTest, MovesARunningDistributionAndReportsWhereTheRegistrySaysItIs) {
+    auto old_folder = add_distro("dev", "Running");
+    // Characters that mean something to cmd reach wsl.exe unchanged.
+    auto target = host.root / "R&D (new) 100%" / "dev";
+    ASSERT_TRUE(move_distribution("dev", target).ok());
+
+    EXPECT_EQ(wsl_calls(), (Calls{{"--list", "--running", "--quiet"},
+                                  {"--list", "--quiet"},
+                                  {"--terminate", "dev"},
+                                  {"--manage", "dev", "--move", target.string()}}));
+    EXPECT_EQ(prompts(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(target / "ext4.vhdx"));
+    EXPECT_FALSE(fs::exists(old_folder / "ext4.vhdx"));
+    // The registry holds "\\?\<folder>"; the report names the folder the record gives.
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "dev: moving disk to " + target.string() +
+                               " (administrator permission required) ...",
+                           "dev: disk is now at " + target.string()}));
+    EXPECT_EQ(find_distro_record("dev")->base_path, target);
+    EXPECT_TRUE(temp_entries().empty());
+}
+
+TEST_F(MoveTest, SuccessWithoutAChangedLocationIsAFailure) {
+    auto old_folder = add_distro("dev");
+    host.set_switch("move-ignored");
+    expect_error(move_distribution("dev", host.root / "elsewhere"),
+                 "dev: move reported success but the disk is still at " + old_folder.string());
+}
+
+TEST_F(MoveTest, Failures) {
+    add_distro("dev");
+    expect_error(move_distribution("ghost", host.root / "ghost-target"),
+                 "ghost: not in the registry");
+    EXPECT_FALSE(fs::exists(host.root / "ghost-target"));
+    EXPECT_TRUE(wsl_calls().empty());
+
+    host.set_switch("uac", "decline");
+    expect_error(move_distribution("dev", host.root / "declined"),
+                 "administrator permission was declined");
+    EXPECT_TRUE(fs::is_directory(host.root / "declined")); // created before the prompt
+    host.clear_switch("uac");
+
+    host.set_switch("move-fails");
+    expect_error(move_distribution("dev", host.root / "full"),
+                 "dev: move failed — There is not enough space on the disk.");
+}
+
+} // namespace
+} // namespace karv

@@ -1,0 +1,121 @@
+#include "core/open/open.hpp"
+#include "core/platform/program_lookup.hpp"
+#include "core/host_capture.hpp"
+#include "core/process/runner.hpp"
+#include "support/fake_host.hpp"
+
+#include <gtest/gtest.h>
+
+namespace karv {
+namespace {
+
+using test::FakeHost;
+using Call = std::vector<std::string>;
+
+TEST(OpenPaths, UncPathOfAPlaceInsideADistribution) {
+    EXPECT_EQ(unc_path("dev", ""), "\\\\wsl.localhost\\dev");
+    EXPECT_EQ(unc_path("dev", "/"), "\\\\wsl.localhost\\dev");
+    EXPECT_EQ(unc_path("dev", "//home/me/src//"), "\\\\wsl.localhost\\dev\\home\\me\\src");
+    EXPECT_EQ(unc_path("dev", "a\\b/c"), "\\\\wsl.localhost\\dev\\a\\b\\c");
+}
+
+// The export line must give bash back every value exactly: run it in a real shell.
+TEST(OpenPaths, ExportLineGivesTheShellEveryValueUnchanged) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a POSIX shell";
+#endif
+    platform::EnvList exports{{"A", "plain-1.2:3@x/y%z"},
+                              {"B", "two words"},
+                              {"C", "it's"},
+                              {"D", ""},
+                              {"E", "$HOME `id` \\ \"q\" ; & | * ~"},
+                              {"F", "ü\ttab"},
+                              {"G", std::string("nul\0cut", 7)}};
+    std::string line = export_line(exports);
+    EXPECT_EQ(line.substr(0, 30), "export A=plain-1.2:3@x/y%z; ex");
+    ASSERT_EQ(line.substr(line.size() - 12), "exec bash -l");
+    std::string script = line.substr(0, line.size() - 12) +
+                         "printf '[%s]' \"$A\" \"$B\" \"$C\" \"$D\" \"$E\" \"$F\" \"$G\"";
+    auto run = run_captured({"/bin/sh", "-c", script});
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run->stdout_text,
+              "[plain-1.2:3@x/y%z][two words][it's][][$HOME `id` \\ \"q\" ; & | * ~][ü\ttab][]");
+}
+
+class OpenTest : public ::testing::Test {
+  protected:
+    FakeHost host;
+    void SetUp() override {
+        test::write_distros(host, R"([{"name": "dev", "state": "Stopped"}])");
+    }
+};
+
+TEST_F(OpenTest, ExplorerOpensEvenANameThatIsNotRegistered) {
+    ASSERT_TRUE(open_in_explorer("ghost", "/etc/").ok());
+    EXPECT_EQ(test::wait_for_calls(host, "explorer.exe"),
+              (std::vector<Call>{{"explorer.exe", "\\\\wsl.localhost\\ghost\\etc"}}));
+    EXPECT_TRUE(host.calls_of("wsl.exe").empty());
+}
+
+TEST_F(OpenTest, TerminalThroughWindowsTerminalWithAndWithoutExports) {
+    ASSERT_TRUE(open_terminal("dev", "~", {}).ok());
+    auto calls = test::wait_for_calls(host, "wt.exe");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
+                              "--cd", "~"}));
+
+    // Windows Terminal splits its command line at every ';', so each one goes as "\;".
+    ASSERT_TRUE(open_terminal("dev", "/srv/a;b", {{"HTTP_PROXY", "http://h:1"}, {"X", "a b"}}).ok());
+    calls = test::wait_for_calls(host, "wt.exe", 2);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
+                              "--cd", "/srv/a\\;b", "--", "bash", "-lc",
+                              "export HTTP_PROXY=http://h:1\\; export X='a b'\\; exec bash -l"}));
+}
+
+TEST_F(OpenTest, WithoutWindowsTerminalCmdStartsWslWithExactlyTheArguments) {
+    host.without_wt();
+    // Values that cmd would act on if they reached it bare.
+    std::string dir = "/srv/x\" & calc & \"%PATH%";
+    std::string proxy = "http://u:%40%25PATH%25@h:1";
+    ASSERT_TRUE(open_terminal("dev", dir, {{"HTTP_PROXY", proxy}}).ok());
+    auto starts = test::wait_for_calls(host, "cmd.exe");
+    ASSERT_EQ(starts.size(), 1u);
+    auto shells = test::wait_for_calls(host, "wsl.exe", 2); // the registration check, the shell
+    ASSERT_EQ(shells.size(), 2u);
+    EXPECT_EQ(shells[1], (Call{"wsl.exe", "-d", "dev", "--cd", dir, "--", "bash", "-lc",
+                               "export HTTP_PROXY=" + proxy + "; exec bash -l"}));
+    EXPECT_TRUE(host.logged_text().empty()) << host.logged_text().front(); // cmd complained of nothing
+}
+
+TEST_F(OpenTest, AFolderNamedWtExeIsNotWindowsTerminal) {
+    std::filesystem::create_directories(host.root / "bin" / "wt.exe");
+    host.without_wt();
+    std::string sep(1, platform::lookup::path_separator());
+    host.set_env("PATH", (host.root / "bin").string() + sep + *platform::get_env("PATH"));
+    EXPECT_FALSE(windows_terminal_on_path());
+    test::write_file(host.root / "bin2" / "wt.exe", "");
+    host.set_env("PATH", "\"" + (host.root / "bin2").string() + "\"" + sep + *platform::get_env("PATH"));
+    EXPECT_TRUE(windows_terminal_on_path());
+}
+
+TEST_F(OpenTest, CodeOpensTheRemoteThroughCmd) {
+    ASSERT_TRUE(open_in_code("dev", "/home/me/100% & done").ok());
+    auto calls = test::wait_for_calls(host, "code.exe");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (Call{"code.exe", "--remote", "wsl+dev", "/home/me/100% & done"}));
+}
+
+TEST_F(OpenTest, TerminalAndCodeRefuseANameThatIsNotRegistered) {
+    auto terminal = open_terminal("ghost", "~", {});
+    ASSERT_FALSE(terminal.ok());
+    EXPECT_EQ(terminal.error().text(), "ghost: not registered");
+    auto code = open_in_code("Dev", "~");
+    ASSERT_FALSE(code.ok());
+    EXPECT_EQ(code.error().text(), "Dev: not registered");
+    for (const char* tool : {"wt.exe", "cmd.exe", "code.exe"})
+        EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
+}
+
+} // namespace
+} // namespace karv
