@@ -102,9 +102,9 @@ class DiskTest : public ::testing::Test {
     std::optional<ReportSink> previous_sink_;
 };
 
-inline void expect_error(const Status& status, const std::string& text) {
-    ASSERT_FALSE(status.ok()) << "expected the error: " << text;
-    EXPECT_EQ(status.error().text(), text);
+template <class T> void expect_error(const Result<T>& result, const std::string& text) {
+    ASSERT_FALSE(result.ok()) << "expected the error: " << text;
+    EXPECT_EQ(result.error().text(), text);
 }
 
 } // namespace karv::test

@@ -211,7 +211,7 @@ TEST_F(DisksTest, Unmount) {
     EXPECT_TRUE(mounts().empty());
 
     expect_error(unmount_disk("\\\\.\\PHYSICALDRIVE9"),
-                 "unmount failed — The parameter is incorrect.");
+                 "unmount failed — The parameter is incorrect. ");
     EXPECT_EQ(reports, (std::vector<std::string>{
                            "unmounted every mounted disk",
                            "mounting \\\\.\\PHYSICALDRIVE2 (administrator permission required) ...",

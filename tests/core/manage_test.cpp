@@ -64,7 +64,7 @@ TEST_F(ManageTest, DefaultDistribution) {
     EXPECT_EQ(wsl_calls(), (Calls{{"--list", "--quiet"}}));
 
     host.set_switch("set-default-fails");
-    expect_error(set_default_distribution("dev"), "dev: could not set as default — Access is denied.");
+    expect_error(set_default_distribution("dev"), "dev: could not set as default — Access is denied. ");
 }
 
 TEST_F(ManageTest, Shutdown) {

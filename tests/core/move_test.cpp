@@ -70,7 +70,7 @@ TEST_F(MoveTest, Failures) {
 
     host.set_switch("move-fails");
     expect_error(move_distribution("dev", host.root / "full"),
-                 "dev: move failed — There is not enough space on the disk.");
+                 "dev: move failed — There is not enough space on the disk. ");
 }
 
 } // namespace

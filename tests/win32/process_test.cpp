@@ -176,13 +176,15 @@ class Win32Inheritance : public ::testing::Test {
     TempDir scratch = win32_test::scratch_dir();
     fs::path release = scratch.path() / "release";
     fs::path done = scratch.path() / "done";
+    fs::path started = scratch.path() / "started";
     fs::path gave_up = scratch.path() / "release.timeout";
-    Args long_lived = {child_exe(), "waitfile:" + release.string() + ":20000",
-                       "touch:" + done.string()};
+    Args long_lived = {child_exe(), "touch:" + started.string(),
+                       "waitfile:" + release.string() + ":20000", "touch:" + done.string()};
 
     // Reads the pipe to its end after closing our write end; true when it ended while the
     // long-lived child still ran.
     bool pipe_ends_before_the_child(HANDLE read_end, HANDLE write_end) {
+        EXPECT_TRUE(wait_for_file(started));
         CloseHandle(write_end);
         char buffer[16];
         DWORD got = 0;
@@ -212,8 +214,6 @@ TEST_F(Win32Inheritance, CapturedChildGetsNoHandleButItsPipes) {
         auto out = run_ok(long_lived);
         EXPECT_EQ(out.exit_code, 0);
     });
-    // The captured child has started once it polls for the file; give it that moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(pipe_ends_before_the_child(read_end, write_end));
     captured.join();
 }

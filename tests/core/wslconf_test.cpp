@@ -1,0 +1,120 @@
+#include "core/config/wslconfig.hpp"
+#include "core/host_capture.hpp"
+#include "support/fake_host.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeHost;
+using Call = std::vector<std::string>;
+
+TEST(WslConfig, ReadSetAndWriteKeepsEverythingElse) {
+    FakeHost host;
+    fs::path file = host.profile / ".wslconfig";
+    EXPECT_EQ(wslconfig_path(), file);
+    EXPECT_EQ(read_wslconfig(), IniDocument{});
+    EXPECT_EQ(wslconfig_networking_mode(), "nat");
+
+    test::write_file(file, "# mine\n[wsl2]\nmemory=4GB\nprocessors=2\nnetworkingMode=Mirrored\n"
+                           "[experimental]\nsparseVhd=true\n");
+    EXPECT_EQ(wslconfig_networking_mode(), "mirrored");
+    IniDocument doc = read_wslconfig();
+    set_or_remove_key(doc, "wsl2", "memory", "8GB");
+    test::CapturedReports reports;
+    ASSERT_TRUE(write_wslconfig(doc).ok());
+    EXPECT_EQ(test::read_file(file), "[wsl2]\r\nprocessors=2\r\nnetworkingMode=Mirrored\r\n"
+                                     "memory=8GB\r\n\r\n[experimental]\r\nsparseVhd=true\r\n");
+    EXPECT_EQ(reports.text(),
+              file.string() + " written — run `karv shutdown` for it to take effect\n");
+
+    ASSERT_TRUE(write_wslconfig(IniDocument{}).ok());
+    EXPECT_EQ(test::read_file(file), "");
+}
+
+TEST(WslConfig, AFileThatDoesNotParseIsSetAsideBeforeAWrite) {
+    FakeHost host;
+    fs::path file = host.profile / ".wslconfig";
+    test::write_file(file, "[wsl2]\n  # indented note\nmemory=4GB\n");
+    IniDocument doc = read_wslconfig();
+    EXPECT_EQ(doc, IniDocument{});
+    set_or_remove_key(doc, "wsl2", "processors", "4");
+    test::CapturedReports reports;
+    ASSERT_TRUE(write_wslconfig(doc).ok());
+    EXPECT_EQ(test::read_file(host.profile / ".wslconfig.invalid"),
+              "[wsl2]\n  # indented note\nmemory=4GB\n");
+    EXPECT_EQ(test::read_file(file), "[wsl2]\r\nprocessors=4\r\n");
+    EXPECT_EQ(reports.text().substr(0, reports.text().find('\n')),
+              file.string() + " could not be read — set aside as " + file.string() + ".invalid");
+
+    // A byte-order mark from a Windows editor is no reason to set a file aside.
+    test::write_file(file, "\xEF\xBB\xBF[wsl2]\r\nmemory=2GB\r\n");
+    EXPECT_EQ(ini_get(read_wslconfig(), "wsl2", "memory", ""), "2GB");
+}
+
+TEST(WslConfig, WithoutAProfileTheFileIsInTheCurrentFolder) {
+    FakeHost host;
+    host.set_env("USERPROFILE", "");
+    EXPECT_EQ(wslconfig_path(), fs::path(".") / ".wslconfig");
+}
+
+class WslConfTest : public ::testing::Test {
+  protected:
+    FakeHost host;
+    void SetUp() override {
+        test::write_distros(host, R"([{"name": "dev", "state": "Running",
+            "files": {"/etc/wsl.conf": "[boot]\r\nsystemd=true\r\n"}},
+            {"name": "bare", "state": "Stopped"}])");
+    }
+    nlohmann::json distro(size_t i) const {
+        return nlohmann::json::parse(test::read_file(host.state / "distros.json"))[i];
+    }
+};
+
+TEST_F(WslConfTest, ReadsAndWritesWithABackupAndLineFeeds) {
+    IniDocument doc = read_wsl_conf("dev");
+    EXPECT_EQ(ini_get(doc, "boot", "systemd", ""), "true");
+    EXPECT_EQ(host.calls_of("wsl.exe").back(),
+              (Call{"wsl.exe", "-d", "dev", "--user", "root", "--exec", "cat", "/etc/wsl.conf"}));
+
+    set_or_remove_key(doc, "user", "default", "me $HOME `x`");
+    test::CapturedReports reports;
+    ASSERT_TRUE(write_wsl_conf("dev", doc).ok());
+    EXPECT_EQ(distro(0)["files"]["/etc/wsl.conf"],
+              "[boot]\nsystemd=true\n\n[user]\ndefault=me $HOME `x`\n");
+    EXPECT_EQ(distro(0)["files"]["/etc/wsl.conf.bak"], "[boot]\r\nsystemd=true\r\n");
+    EXPECT_EQ(distro(0)["state"], "Stopped"); // stopped so that its next start reads the file
+    EXPECT_EQ(reports.text(),
+              "dev: /etc/wsl.conf written (the old one is at /etc/wsl.conf.bak)\n");
+    auto sh = host.calls_of("wsl.exe");
+    bool terminated = false;
+    for (const auto& call : sh)
+        terminated = terminated || call == Call{"wsl.exe", "--terminate", "dev"};
+    EXPECT_TRUE(terminated);
+}
+
+TEST_F(WslConfTest, MissingFileEmptyDocumentAndFailures) {
+    EXPECT_EQ(read_wsl_conf("bare"), IniDocument{});
+    ASSERT_TRUE(write_wsl_conf("bare", IniDocument{}).ok());
+    EXPECT_EQ(distro(1)["files"]["/etc/wsl.conf"], "");
+    EXPECT_FALSE(distro(1)["files"].contains("/etc/wsl.conf.bak"));
+
+    size_t runs = host.calls_of("wsl.exe").size();
+    auto ghost = write_wsl_conf("ghost", IniDocument{});
+    ASSERT_FALSE(ghost.ok());
+    EXPECT_EQ(ghost.error().text(), "ghost: not registered");
+    EXPECT_EQ(host.calls_of("wsl.exe").size(), runs + 1); // only the registration check
+
+    host.set_switch("wsl-conf-readonly");
+    auto refused = write_wsl_conf("dev", IniDocument{});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(),
+              "dev: could not write /etc/wsl.conf — sh: 2: cannot create /etc/wsl.conf: "
+              "Read-only file system");
+}
+
+} // namespace
+} // namespace karv
