@@ -17,7 +17,7 @@ head -c 4096 /dev/urandom | gzip > "$APPDATA/karv/cache/ubuntu-noble-wsl-amd64-w
 
 karv=build/karv
 echo "== This is a simulated Windows host: wsl.exe and friends are karv's own test stand-ins."
-for cmd in "create dev" "list" "info dev" "delete dev" "list"; do
+for cmd in "create dev" "start dev" "list" "info dev" "stop dev" "delete dev" "list"; do
   echo
   echo "\$ karv $cmd"
   $karv $cmd || echo "(exit status $?)"

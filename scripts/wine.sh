@@ -2,17 +2,25 @@
 # Wine for the Windows build: one prefix inside the build folder, no display, no debug output.
 #
 #   scripts/wine.sh BUILD_DIR up           create the prefix if needed and start a persistent
-#                                          wineserver with Wine's services already running
-#   scripts/wine.sh BUILD_DIR down         stop that wineserver (never fails)
+#                                          wineserver with Wine's services running (cheap when
+#                                          they already run)
+#   scripts/wine.sh BUILD_DIR down         stop that wineserver and every program of the prefix
+#                                          (never fails)
 #   scripts/wine.sh BUILD_DIR run PROG...  run a Windows program in that prefix
+#   scripts/wine.sh BUILD_DIR test PROG... the same for CTest: the output is passed on once the
+#                                          program has ended
 #
 # Run "up" before anything runs a Windows program under a captured stream (the build, ctest):
 # the first wine command starts wineserver and Wine's service processes, and they inherit the
 # caller's pipes, so a caller that waits for its pipes to close (ctest, ninja) would stall.
+# Under Wine every child of a Windows program keeps that program's Linux standard output open,
+# whatever handles it was given; "test" therefore hands the program files instead of CTest's
+# pipes, so a child that outlives its test (a detached program, Wine's desktop process) cannot
+# keep CTest waiting.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  echo "usage: $0 BUILD_DIR up|down|run PROGRAM [ARGS...]" >&2
+  echo "usage: $0 BUILD_DIR up|down|run|test PROGRAM [ARGS...]" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -24,19 +32,36 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# Every stream on the null device: nothing Wine starts may hold the caller's pipes.
+quietly() {
+  "$@" </dev/null >/dev/null 2>&1
+}
+
 case "$action" in
   up)
     mkdir -p "$WINEPREFIX"
-    # Status 2: a server for this prefix already runs (an earlier "up"); keep using it.
-    wineserver -p </dev/null >/dev/null 2>&1 || true
-    wineboot --init </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1
+    # Status 0: a new persistent server, so the prefix is booted (created the first time, about
+    # 10 s). Otherwise a server of this prefix already runs, with its services.
+    if quietly wineserver -p; then
+      quietly wineboot --init
+    fi
+    quietly wine cmd /c exit
     ;;
   down)
-    wineserver -k </dev/null >/dev/null 2>&1 || true
+    quietly wineserver -k || true
     ;;
   run)
     exec wine "$@"
+    ;;
+  test)
+    out=$(mktemp)
+    err=$(mktemp)
+    trap 'rm -f "$out" "$err"' EXIT
+    status=0
+    wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+    cat "$err" >&2
+    cat "$out"
+    exit "$status"
     ;;
   *)
     echo "$0: unknown action $action" >&2

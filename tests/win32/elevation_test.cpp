@@ -67,6 +67,8 @@ class Win32Batch : public ::testing::Test {
 };
 
 // Every argument, whatever cmd.exe would otherwise make of it, reaches the program intact.
+// ASCII only: cmd.exe reads a batch file in the console's code page, and Wine's cmd.exe keeps
+// the OEM code page even after "chcp 65001", so text beyond ASCII cannot be checked here.
 TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
     const Args nasty = {"a&b",
                         "c|d",
@@ -79,8 +81,7 @@ TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
                         "two words",
                         "quote\"inside",
                         "",
-                        "trailing\\",
-                        "caf\xC3\xA9 \xE2\x80\x94"};
+                        "trailing\\"};
     Args echo = {child_exe(), "args"};
     echo.insert(echo.end(), nasty.begin(), nasty.end());
     auto out =

@@ -1,0 +1,234 @@
+// The Windows-side and host subcommands end to end: the karv executable against the simulated
+// host, with their output, files and exit statuses.
+
+#include "core/host_capture.hpp"
+#include "core/settings/settings.hpp"
+#include "support/fake_host.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeHost;
+using Call = std::vector<std::string>;
+
+// One rule line of a console table: the character n times and a line feed.
+std::string rule(const std::string& character, size_t n) {
+    std::string line;
+    for (size_t i = 0; i < n; ++i)
+        line += character;
+    return line + "\n";
+}
+
+class CliHostTest : public ::testing::Test {
+  protected:
+    FakeHost host;
+    void SetUp() override {
+        test::write_distros(host, R"([{"name": "dev", "state": "Running", "ipv4": "172.20.1.2"},
+                                      {"name": "old", "state": "Stopped", "ipv4": "172.20.1.3"}])");
+    }
+    RunOutput karv(std::vector<std::string> args) const { return host.run_karv(args); }
+    std::string settings_text() const { return test::read_file(host.data_dir() / "settings.json"); }
+    nlohmann::json forwards() const {
+        return nlohmann::json::parse(settings_text())["forwards"];
+    }
+    size_t prompts() const { return host.calls_of("uac.exe").size(); }
+};
+
+TEST_F(CliHostTest, VmShowsTheFileAndChangesOnlyTheKeysGiven) {
+    fs::path file = host.profile / ".wslconfig";
+    auto none = karv({"vm"});
+    EXPECT_EQ(none.exit_code, 0);
+    EXPECT_EQ(none.stdout_text, "No .wslconfig — every default applies.\n");
+    EXPECT_FALSE(fs::exists(file));
+
+    auto set = karv({"vm", "--processors", "4"});
+    EXPECT_EQ(set.exit_code, 0);
+    EXPECT_EQ(test::read_file(file), "[wsl2]\r\nprocessors=4\r\n");
+    EXPECT_EQ(set.stdout_text,
+              file.string() + " written — run `karv shutdown` for it to take effect\n");
+
+    test::write_file(file, "[wsl2]\nprocessors=2\nmemory=4GB\nnetworkingMode=mirrored\n");
+    ASSERT_EQ(karv({"vm", "--processors", "4", "--memory", "8GB"}).exit_code, 0);
+    // Set in the order memory, processors, networkingMode: each set key moves to the end.
+    EXPECT_EQ(test::read_file(file),
+              "[wsl2]\r\nnetworkingMode=mirrored\r\nmemory=8GB\r\nprocessors=4\r\n");
+    EXPECT_EQ(karv({"vm"}).stdout_text,
+              "[wsl2]\r\nnetworkingMode=mirrored\r\nmemory=8GB\r\nprocessors=4\n");
+}
+
+TEST_F(CliHostTest, ForwardAddListRemoveAndTheSavedRecord) {
+    auto add = karv({"forward", "add", "dev", "08080", "--inside", "80"});
+    ASSERT_EQ(add.exit_code, 0) << add.stderr_text;
+    EXPECT_EQ(add.stdout_text, "forwarding 0.0.0.0:8080 -> 172.20.1.2:80 (administrator "
+                               "permission required) ...\nforwarding 0.0.0.0:8080 -> "
+                               "172.20.1.2:80\n");
+    EXPECT_EQ(forwards(), nlohmann::json::parse(R"({"8080": {"distro": "dev", "connect_port": 80}})"));
+    ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
+    EXPECT_EQ(forwards()["8080"]["connect_port"], 8080);
+
+    auto list = karv({"forward", "list"});
+    EXPECT_EQ(list.exit_code, 0);
+    EXPECT_EQ(list.stdout_text, rule("─", 36) + " Listen    Port   Connect      Port \n" +
+                                    rule("═", 36) + " 0.0.0.0   8080   172.20.1.2   8080 \n" +
+                                    rule("─", 36));
+
+    auto remove = karv({"forward", "remove", "8080"});
+    EXPECT_EQ(remove.exit_code, 0);
+    EXPECT_EQ(remove.stdout_text, "removing the forward on port 8080 ...\n");
+    EXPECT_TRUE(forwards().empty());
+    EXPECT_EQ(karv({"forward", "list"}).stdout_text, "No port forwarding rules.\n");
+}
+
+TEST_F(CliHostTest, ForwardFailuresLeaveTheRecordAsItWas) {
+    auto stopped = karv({"forward", "add", "old", "8080"});
+    EXPECT_EQ(stopped.exit_code, 1);
+    EXPECT_EQ(stopped.stderr_text,
+              "error: old: not running — start it before publishing a port\n");
+    EXPECT_EQ(prompts(), 0u);
+    EXPECT_FALSE(fs::exists(host.data_dir() / "settings.json"));
+
+    Settings s;
+    s.forwards["9090"] = {"dev", 90};
+    ASSERT_TRUE(save_settings(s).ok());
+    auto missing = karv({"forward", "remove", "9090"}); // no rule: the deletes still run, and fail
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.stderr_text, "error: could not remove the forwarding rule — The system "
+                                   "cannot find the file specified.\n");
+    EXPECT_EQ(prompts(), 1u);
+    EXPECT_EQ(host.calls_of("netsh.exe").back(),
+              (Call{"netsh.exe", "advfirewall", "firewall", "delete", "rule", "name=karv 9090"}));
+    EXPECT_EQ(forwards()["9090"]["distro"], "dev");
+
+    EXPECT_EQ(karv({"forward", "remove", "http"}).stderr_text, "error: http: not a port number\n");
+}
+
+TEST_F(CliHostTest, RepairSkipsWhatItCannotReachAndGoesOn) {
+    EXPECT_EQ(karv({"forward", "repair"}).stdout_text, "No forwards to repair.\n");
+
+    test::write_file(host.data_dir() / "settings.json", R"({"forwards": {
+        "8080": {"distro": "dev", "connect_port": 80},
+        "10022": {"distro": "old", "connect_port": 22},
+        "abc": {"distro": "dev", "connect_port": 1},
+        "7000": {"distro": "dev", "connect_port": 0}}})");
+    std::string before = settings_text();
+    auto repair = karv({"forward", "repair"});
+    EXPECT_EQ(repair.exit_code, 0);
+    EXPECT_EQ(repair.stderr_text,
+              "skipped 10022: old: not running — start it before publishing a port\n"
+              "skipped 7000: 0: not a port number\n"
+              "skipped abc: abc: not a port number\n");
+    EXPECT_EQ(repair.stdout_text, "forwarding 0.0.0.0:8080 -> 172.20.1.2:80 (administrator "
+                                  "permission required) ...\nforwarding 0.0.0.0:8080 -> "
+                                  "172.20.1.2:80\n");
+    EXPECT_EQ(settings_text(), before); // the repair never writes the record
+
+    // After WSL handed out a new address, the repair re-points the rule.
+    test::write_distros(host, R"([{"name": "dev", "state": "Running", "ipv4": "172.20.7.7"},
+                                  {"name": "old", "state": "Running", "ipv4": "172.20.1.3"}])");
+    ASSERT_EQ(karv({"forward", "repair"}).exit_code, 0);
+    auto rules = nlohmann::json::parse(test::read_file(host.state / "netsh.json"))["portproxy"];
+    ASSERT_EQ(rules.size(), 2u);
+    for (const auto& r : rules)
+        EXPECT_EQ(r["connectaddress"], r["listenport"] == "8080" ? "172.20.7.7" : "172.20.1.3");
+
+    host.set_switch("uac", "decline");
+    auto declined = karv({"forward", "repair"});
+    EXPECT_EQ(declined.exit_code, 1);
+    EXPECT_EQ(declined.stderr_text, "error: administrator permission was declined\n");
+    EXPECT_EQ(declined.stdout_text.find("8080"), std::string::npos); // 10022 came first and ended it
+}
+
+TEST_F(CliHostTest, UsbListAttachAndDetach) {
+    EXPECT_EQ(karv({"usb", "list"}).stdout_text, "No USB devices.\n");
+    test::write_file(host.state / "usbipd.json", R"j({"devices": [
+        {"busid": "1-4", "vid_pid": "1a86:7523", "description": "Serial", "guid": null, "client": null},
+        {"busid": "2-1", "vid_pid": "0781:5581", "description": "Disk", "guid": "8b0c", "client": "172.20.0.1"},
+        {"busid": "2-2", "vid_pid": "0781:5582", "description": "Cam", "guid": "8b0d", "client": null}]})j");
+    auto list = karv({"usb", "list"});
+    EXPECT_EQ(list.stdout_text, "──────────────────────────────\n"
+                                " Bus id   Device   State      \n"
+                                "══════════════════════════════\n"
+                                " 1-4      Serial   Not shared \n"
+                                "──────────────────────────────\n"
+                                " 2-1      Disk     Attached   \n"
+                                "──────────────────────────────\n"
+                                " 2-2      Cam      Shared     \n"
+                                "──────────────────────────────\n");
+    auto attach = karv({"usb", "attach", "-d", "dev", "1-4"});
+    EXPECT_EQ(attach.exit_code, 0) << attach.stderr_text;
+    EXPECT_EQ(prompts(), 1u);
+    EXPECT_EQ(karv({"usb", "detach", "1-4"}).stdout_text, "1-4: detached\n");
+
+    host.set_switch("usbipd-missing");
+    auto missing = karv({"usb", "list"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.stdout_text, "");
+    EXPECT_EQ(missing.stderr_text, "error: usbipd-win is not installed — run `winget install "
+                                   "--exact dorssel.usbipd-win` from an administrator terminal\n");
+}
+
+TEST_F(CliHostTest, TaskAddListRunRemove) {
+    EXPECT_EQ(karv({"task", "list"}).stdout_text, "No scheduled tasks.\n");
+    auto add = karv({"task", "add", "nightly", "dev", "apt-get update", "--at", "09:00"});
+    EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
+    EXPECT_EQ(add.stdout_text, "nightly: scheduled (daily at 09:00)\n");
+    auto list = karv({"task", "list"});
+    EXPECT_EQ(list.stdout_text, rule("─", 51) +
+                                    " Name      Schedule   Next run              Status \n" +
+                                    rule("═", 51) +
+                                    " nightly   DAILY      1/2/2025 9:00:00 AM   Ready  \n" +
+                                    rule("─", 51));
+    EXPECT_EQ(karv({"task", "run", "nightly"}).stdout_text, "nightly: started\n");
+    EXPECT_EQ(karv({"task", "remove", "nightly"}).stdout_text, "nightly: deleted\n");
+    auto bad = karv({"task", "add", "nightly", "dev", "true", "--schedule", "yearly"});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(bad.stderr_text,
+              "error: YEARLY: not one of ONCE, MINUTE, HOURLY, DAILY, WEEKLY, ONSTART, ONLOGON\n");
+}
+
+// The proxy password goes into the credential store in this process and comes back out of it
+// in the karv process that opens the terminal.
+TEST_F(CliHostTest, TerminalGetsTheProxyWithThePasswordFromTheStore) {
+    Settings s;
+    s.proxy = {true, "proxy.corp", "3128", "ann", "p@ss:w;rd", ""};
+    s.directories["dev"] = "/srv/app";
+    ASSERT_TRUE(save_settings(s).ok());
+    EXPECT_EQ(settings_text().find("p@ss"), std::string::npos);
+
+    auto run = karv({"terminal", "dev"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.stdout_text, "");
+    auto calls = test::wait_for_calls(host, "wt.exe");
+    ASSERT_EQ(calls.size(), 1u);
+    std::string url = "http://ann:p%40ss%3Aw%3Brd@proxy.corp:3128";
+    EXPECT_EQ(calls[0], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
+                              "--cd", "/srv/app", "--", "bash", "-lc",
+                              "export HTTP_PROXY=" + url + "\\; export http_proxy=" + url +
+                                  "\\; export HTTPS_PROXY=" + url + "\\; export https_proxy=" +
+                                  url + "\\; exec bash -l"}));
+}
+
+TEST_F(CliHostTest, OpenCodeAndGui) {
+    auto open = karv({"open", "dev"});
+    EXPECT_EQ(open.exit_code, 0);
+    EXPECT_EQ(test::wait_for_calls(host, "explorer.exe"),
+              (std::vector<Call>{{"explorer.exe", "\\\\wsl.localhost\\dev"}}));
+
+    EXPECT_EQ(karv({"code", "dev"}).exit_code, 0);
+    EXPECT_EQ(test::wait_for_calls(host, "code.exe"),
+              (std::vector<Call>{{"code.exe", "--remote", "wsl+dev", "~"}}));
+    auto ghost = karv({"code", "ghost"});
+    EXPECT_EQ(ghost.exit_code, 1);
+    EXPECT_EQ(ghost.stderr_text, "error: ghost: not registered\n");
+
+    auto gui = karv({"gui"});
+    EXPECT_EQ(gui.exit_code, 1);
+    EXPECT_EQ(gui.stderr_text, "error: gui: the desktop window is not part of this build\n");
+}
+
+} // namespace
+} // namespace karv

@@ -1,0 +1,167 @@
+// The disk and backup subcommands through the real karv executable against the simulated host:
+// what each prints, and its exit status.
+
+#include "cli/table.hpp"
+#include "core/disk_fixture.hpp"
+#include "core/info/human_size.hpp"
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Calls;
+
+class DiskCommands : public test::DiskTest {
+  protected:
+    struct Run {
+        std::string out, err;
+        int status;
+    };
+    Run karv(std::vector<std::string> args) const {
+        auto r = host.run_karv(args);
+        return {r.stdout_text, r.stderr_text, r.exit_code};
+    }
+};
+
+TEST_F(DiskCommands, ExportRestoreAndClone) {
+    add_distro("dev", "Running");
+    auto file = host.root / "backups" / "dev.tar";
+    auto exported = karv({"export", "dev", file.string()});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    // The terminate run shares the console, so wsl.exe's own words show between the lines.
+    EXPECT_EQ(exported.out, "dev: stopping before export ...\n"
+                            "The operation completed successfully. \r\n"
+                            "dev: exporting to dev.tar ...\n"
+                            "dev: exported " +
+                                human_size(fs::file_size(file)) + "\n");
+    EXPECT_EQ(exported.err, "");
+
+    auto restored = karv({"restore", "again", file.string()});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(restored.out, "again: importing dev.tar ...\nagain: imported\n");
+    EXPECT_EQ(distro("again")["base_path"], (host.data_dir() / "again").string());
+
+    auto cloned = karv({"clone", "dev", "copy"});
+    EXPECT_EQ(cloned.status, 0) << cloned.err;
+    EXPECT_NE(cloned.out.find("copy: importing dev.tar ...\ncopy: imported\n"), std::string::npos);
+    EXPECT_EQ(distro("copy")["base_path"], (host.data_dir() / "copy").string());
+
+    auto failed = karv({"export", "ghost", file.string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "error: ghost: not registered\n");
+}
+
+TEST_F(DiskCommands, MoveCompactSparseDefaultShutdown) {
+    add_distro("dev");
+    auto target = host.root / "D drive" / "dev";
+    auto moved = karv({"move", "dev", target.string()});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_EQ(moved.out, "dev: moving disk to " + target.string() +
+                             " (administrator permission required) ...\n"
+                             "dev: disk is now at " +
+                             target.string() + "\n");
+
+    // The compaction's pauses are real in the executable: its declined path has none.
+    host.set_switch("hyper-v");
+    host.set_switch("uac", "decline");
+    auto compacted = karv({"compact", "dev"});
+    EXPECT_EQ(compacted.status, 1);
+    EXPECT_EQ(compacted.out, "stopping WSL entirely — the disk stays attached to the shared VM "
+                             "until it stops\n"
+                             "dev: compacting 4 KB (administrator permission required) ...\n");
+    EXPECT_EQ(compacted.err, "error: administrator permission was declined\n");
+
+    clear_calls();
+    const std::string notice =
+        "stopping WSL entirely — the disk stays attached to the shared VM until it stops\n";
+    EXPECT_EQ(karv({"sparse", "dev"}).out, notice + "dev: sparse disk enabled\n");
+    EXPECT_EQ(karv({"sparse", "dev", "--off"}).out, notice + "dev: sparse disk disabled\n");
+    Calls manage;
+    for (const auto& call : wsl_calls())
+        if (call[0] == "--manage")
+            manage.push_back(call);
+    EXPECT_EQ(manage, (Calls{{"--manage", "dev", "--set-sparse", "true", "--allow-unsafe"},
+                             {"--manage", "dev", "--set-sparse", "false", "--allow-unsafe"}}));
+
+    auto made_default = karv({"default", "dev"});
+    EXPECT_EQ(made_default.status, 0);
+    EXPECT_EQ(made_default.out, "dev: is now the default distribution\n");
+    auto not_there = karv({"default", "ghost"});
+    EXPECT_EQ(not_there.status, 1);
+    EXPECT_EQ(not_there.err, "error: ghost: not registered\n");
+
+    auto shut = karv({"shutdown"});
+    EXPECT_EQ(shut.status, 0);
+    EXPECT_EQ(shut.out, "WSL is shut down\n");
+}
+
+TEST_F(DiskCommands, DisksPrintsATableOrSaysThereIsNone) {
+    test::write_file(host.state / "disks.json",
+                     R"({"boot": 0, "disks": [
+                          {"DeviceID": "\\\\.\\PHYSICALDRIVE0", "Model": "Boot", "Size": 1,
+                           "Index": 0, "InterfaceType": "SCSI"},
+                          {"DeviceID": "\\\\.\\PHYSICALDRIVE1", "Model": "Stick", "Size": 512,
+                           "Index": 1, "InterfaceType": "USB"},
+                          {"DeviceID": "\\\\.\\PHYSICALDRIVE2", "Model": "Spare", "Size":
+                           "2147483648", "Index": 2, "InterfaceType": "SCSI"}]})");
+    auto listed = karv({"disks"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    auto table = cli::new_table({"Device", "Model", "Size", "Bus"});
+    cli::add_table_row(table, {"\\\\.\\PHYSICALDRIVE1", "Stick", "512 B", "USB"});
+    cli::add_table_row(table, {"\\\\.\\PHYSICALDRIVE2", "Spare", "2.00 GB", "SCSI"});
+    EXPECT_EQ(listed.out, cli::render_table(table) + "\n");
+
+    test::write_file(host.state / "disks.json",
+                     R"({"boot": 0, "disks": [{"DeviceID": "\\\\.\\PHYSICALDRIVE0", "Index": 0}]})");
+    auto none = karv({"disks"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "No mountable physical disks.\n");
+}
+
+TEST_F(DiskCommands, MountDecidesImageOrDiskByTheTargetsEnding) {
+    auto image = host.root / "DATA.VHDX";
+    test::write_file(image, "vhdx");
+    auto mounted = karv({"mount", image.string(), "--name", "data"});
+    EXPECT_EQ(mounted.status, 0) << mounted.err;
+    EXPECT_EQ(mounted.out, "mounted at /mnt/wsl/data\n");
+    EXPECT_EQ(prompts(), 0u);
+
+    auto disk = karv({"mount", "\\\\.\\PHYSICALDRIVE2", "-p", "1", "-t", "ext4"});
+    EXPECT_EQ(disk.status, 0) << disk.err;
+    EXPECT_EQ(disk.out, "mounting \\\\.\\PHYSICALDRIVE2 (administrator permission required) ...\n"
+                        "mounted at /mnt/wsl/PHYSICALDRIVE2\n");
+
+    auto bare = karv({"mount", "\\\\.\\PHYSICALDRIVE3", "--bare", "-p", "2"});
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.out, "mounting \\\\.\\PHYSICALDRIVE3 (administrator permission required) ...\n"
+                        "mounted at (bare — the device is attached, nothing is mounted)\n");
+
+    // Not an image by its ending: handed on as a physical disk.
+    auto backup = host.root / "data.vhdx.bak";
+    auto odd = karv({"mount", backup.string()});
+    EXPECT_EQ(odd.status, 0) << odd.err;
+    EXPECT_EQ(wsl_calls()[wsl_calls().size() - 1], (Calls::value_type{"--mount", backup.string()}));
+
+    host.set_switch("mount-fails");
+    auto failed = karv({"mount", "\\\\.\\PHYSICALDRIVE4"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "mounting \\\\.\\PHYSICALDRIVE4 (administrator permission required) ...\n");
+    EXPECT_EQ(failed.err, "error: \\\\.\\PHYSICALDRIVE4: mount failed — The disk is already "
+                          "attached.\n");
+}
+
+TEST_F(DiskCommands, UnmountWithAndWithoutATarget) {
+    auto all = karv({"unmount"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out, "unmounted every mounted disk\n");
+    auto one = karv({"unmount", "\\\\.\\PHYSICALDRIVE2"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.err, "error: unmount failed — The parameter is incorrect. \n");
+    EXPECT_EQ(wsl_calls(), (Calls{{"--unmount"},
+                                  {"--unmount", "\\\\.\\PHYSICALDRIVE2"},
+                                  {"--unmount", "\\\\.\\PHYSICALDRIVE2"}}));
+}
+
+} // namespace
+} // namespace karv
