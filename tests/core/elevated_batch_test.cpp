@@ -110,7 +110,7 @@ TEST(BatchScript, OneCommandIsTheCommandAndTheLogRedirection) {
 
 TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
     fs::path log = "/tmp/k-1/karv.log";
-    auto script = batch_script({{{"netsh", "delete", "old"}, true},
+    auto script = batch_script({{{"netsh", "delete", "old"}, true, true},
                                 {{"netsh", "add", "a b"}},
                                 {{"netsh", "add", "c"}}},
                                log);
@@ -120,8 +120,8 @@ TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
         "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%\r\n";
     EXPECT_EQ(*script, "@echo off\r\n"
                        "set karv_status=0\r\n"
-                       "netsh delete old" +
-                           redirect + "netsh add ^\"a b^\"" + redirect + check + "netsh add c" +
+                       "netsh delete old >nul 2>&1\r\n"
+                       "netsh add ^\"a b^\"" + redirect + check + "netsh add c" +
                            redirect + check + "exit %karv_status%\r\n");
 }
 

@@ -216,6 +216,10 @@ TEST(DataDir, IsManaged) {
     EXPECT_TRUE(is_managed("moved")); // its disk lives elsewhere now
     EXPECT_FALSE(is_managed("plainfile"));
     EXPECT_FALSE(is_managed("absent"));
+    // The download cache's folder is never a distribution's.
+    fs::create_directories(host.data_dir() / "cache");
+    EXPECT_FALSE(is_managed("cache"));
+    EXPECT_FALSE(is_managed("Cache"));
 }
 
 } // namespace

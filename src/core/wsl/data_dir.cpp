@@ -2,6 +2,8 @@
 
 #include "core/wsl/wsl.hpp"
 
+#include <cctype>
+
 namespace karv {
 
 namespace fs = std::filesystem;
@@ -17,6 +19,16 @@ std::optional<std::string> usable_env(std::string_view name) {
     if (!value || value->empty())
         return std::nullopt;
     return value;
+}
+
+bool is_cache_folder_name(std::string_view name) {
+    constexpr std::string_view cache = "cache";
+    if (name.size() != cache.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != cache[i])
+            return false;
+    return true;
 }
 
 } // namespace
@@ -40,6 +52,11 @@ Result<fs::path> data_subdir(const std::vector<std::string>& components) {
 }
 
 bool is_managed(std::string_view name) {
+    // The download cache shares the data folder with the distributions' folders; a distribution
+    // registered elsewhere under that name (in any letter case: Windows folders ignore it) is
+    // not one of ours.
+    if (is_cache_folder_name(name))
+        return false;
     std::error_code ec;
     auto folder = data_dir() / utf8_path(name);
     if (fs::is_regular_file(folder / "ext4.vhdx", ec))
