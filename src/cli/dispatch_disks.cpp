@@ -39,8 +39,8 @@ Status disks() {
     }
     auto table = new_table({"Device", "Model", "Size", "Bus"});
     for (const auto& disk : *listed)
-        add_table_row(table, {disk.device_id, disk.model, human_size(disk.size),
-                              disk.interface_type});
+        add_table_row(table,
+                      {disk.device_id, disk.model, human_size(disk.size), disk.interface_type});
     print_table(table);
     return success();
 }

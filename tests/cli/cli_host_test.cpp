@@ -32,9 +32,7 @@ class CliHostTest : public ::testing::Test {
     }
     RunOutput karv(std::vector<std::string> args) const { return host.run_karv(args); }
     std::string settings_text() const { return test::read_file(host.data_dir() / "settings.json"); }
-    nlohmann::json forwards() const {
-        return nlohmann::json::parse(settings_text())["forwards"];
-    }
+    nlohmann::json forwards() const { return nlohmann::json::parse(settings_text())["forwards"]; }
     size_t prompts() const { return host.calls_of("uac.exe").size(); }
 };
 
@@ -66,7 +64,8 @@ TEST_F(CliHostTest, ForwardAddListRemoveAndTheSavedRecord) {
     EXPECT_EQ(add.stdout_text, "forwarding 0.0.0.0:8080 -> 172.20.1.2:80 (administrator "
                                "permission required) ...\nforwarding 0.0.0.0:8080 -> "
                                "172.20.1.2:80\n");
-    EXPECT_EQ(forwards(), nlohmann::json::parse(R"({"8080": {"distro": "dev", "connect_port": 80}})"));
+    EXPECT_EQ(forwards(),
+              nlohmann::json::parse(R"({"8080": {"distro": "dev", "connect_port": 80}})"));
     ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
     EXPECT_EQ(forwards()["8080"]["connect_port"], 8080);
 
@@ -86,8 +85,7 @@ TEST_F(CliHostTest, ForwardAddListRemoveAndTheSavedRecord) {
 TEST_F(CliHostTest, ForwardFailuresLeaveTheRecordAsItWas) {
     auto stopped = karv({"forward", "add", "old", "8080"});
     EXPECT_EQ(stopped.exit_code, 1);
-    EXPECT_EQ(stopped.stderr_text,
-              "error: old: not running — start it before publishing a port\n");
+    EXPECT_EQ(stopped.stderr_text, "error: old: not running — start it before publishing a port\n");
     EXPECT_EQ(prompts(), 0u);
     EXPECT_FALSE(fs::exists(host.data_dir() / "settings.json"));
 
@@ -139,7 +137,8 @@ TEST_F(CliHostTest, RepairSkipsWhatItCannotReachAndGoesOn) {
     auto declined = karv({"forward", "repair"});
     EXPECT_EQ(declined.exit_code, 1);
     EXPECT_EQ(declined.stderr_text, "error: administrator permission was declined\n");
-    EXPECT_EQ(declined.stdout_text.find("8080"), std::string::npos); // 10022 came first and ended it
+    EXPECT_EQ(declined.stdout_text.find("8080"),
+              std::string::npos); // 10022 came first and ended it
 }
 
 TEST_F(CliHostTest, UsbListAttachAndDetach) {
@@ -177,11 +176,10 @@ TEST_F(CliHostTest, TaskAddListRunRemove) {
     EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
     EXPECT_EQ(add.stdout_text, "nightly: scheduled (daily at 09:00)\n");
     auto list = karv({"task", "list"});
-    EXPECT_EQ(list.stdout_text, rule("─", 51) +
-                                    " Name      Schedule   Next run              Status \n" +
-                                    rule("═", 51) +
-                                    " nightly   DAILY      1/2/2025 9:00:00 AM   Ready  \n" +
-                                    rule("─", 51));
+    EXPECT_EQ(list.stdout_text,
+              rule("─", 51) + " Name      Schedule   Next run              Status \n" +
+                  rule("═", 51) + " nightly   DAILY      1/2/2025 9:00:00 AM   Ready  \n" +
+                  rule("─", 51));
     EXPECT_EQ(karv({"task", "run", "nightly"}).stdout_text, "nightly: started\n");
     EXPECT_EQ(karv({"task", "remove", "nightly"}).stdout_text, "nightly: deleted\n");
     auto bad = karv({"task", "add", "nightly", "dev", "true", "--schedule", "yearly"});
@@ -208,8 +206,8 @@ TEST_F(CliHostTest, TerminalGetsTheProxyWithThePasswordFromTheStore) {
     EXPECT_EQ(calls[0], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
                               "--cd", "/srv/app", "--", "bash", "-lc",
                               "export HTTP_PROXY=" + url + "\\; export http_proxy=" + url +
-                                  "\\; export HTTPS_PROXY=" + url + "\\; export https_proxy=" +
-                                  url + "\\; exec bash -l"}));
+                                  "\\; export HTTPS_PROXY=" + url +
+                                  "\\; export https_proxy=" + url + "\\; exec bash -l"}));
 }
 
 TEST_F(CliHostTest, OpenCodeAndGui) {

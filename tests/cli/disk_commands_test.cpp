@@ -112,8 +112,9 @@ TEST_F(DiskCommands, DisksPrintsATableOrSaysThereIsNone) {
     cli::add_table_row(table, {"\\\\.\\PHYSICALDRIVE2", "Spare", "2.00 GB", "SCSI"});
     EXPECT_EQ(listed.out, cli::render_table(table) + "\n");
 
-    test::write_file(host.state / "disks.json",
-                     R"({"boot": 0, "disks": [{"DeviceID": "\\\\.\\PHYSICALDRIVE0", "Index": 0}]})");
+    test::write_file(
+        host.state / "disks.json",
+        R"({"boot": 0, "disks": [{"DeviceID": "\\\\.\\PHYSICALDRIVE0", "Index": 0}]})");
     auto none = karv({"disks"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "No mountable physical disks.\n");
@@ -146,7 +147,8 @@ TEST_F(DiskCommands, MountDecidesImageOrDiskByTheTargetsEnding) {
     host.set_switch("mount-fails");
     auto failed = karv({"mount", "\\\\.\\PHYSICALDRIVE4"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.out, "mounting \\\\.\\PHYSICALDRIVE4 (administrator permission required) ...\n");
+    EXPECT_EQ(failed.out,
+              "mounting \\\\.\\PHYSICALDRIVE4 (administrator permission required) ...\n");
     EXPECT_EQ(failed.err, "error: \\\\.\\PHYSICALDRIVE4: mount failed — The disk is already "
                           "attached.\n");
 }

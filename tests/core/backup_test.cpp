@@ -82,13 +82,13 @@ TEST_F(BackupTest, ImportChoosesTheFormByTheExtension) {
         std::string file;
         bool vhd;
     };
-    const Case cases[] = {
-        {"a.VHDX", true}, {"b.vhdx", true}, {"c.tar", false}, {"d.tar.gz", false}, {"e", false},
-        {"f.vhdx.bak", false}};
+    const Case cases[] = {{"a.VHDX", true},    {"b.vhdx", true}, {"c.tar", false},
+                          {"d.tar.gz", false}, {"e", false},     {"f.vhdx.bak", false}};
     int n = 0;
     for (const auto& c : cases) {
         std::string name = "restored" + std::to_string(n++);
-        auto file = write_backup(host.root / "in" / c.file, {{"0", "root"}}, c.vhd ? "vhdx" : "tar");
+        auto file =
+            write_backup(host.root / "in" / c.file, {{"0", "root"}}, c.vhd ? "vhdx" : "tar");
         ASSERT_TRUE(import_distribution(name, file).ok()) << c.file;
         auto imports = calls_starting("--import");
         ASSERT_FALSE(imports.empty());

@@ -49,8 +49,8 @@ class DiskTest : public ::testing::Test {
         if (folder.empty())
             folder = host.root / "disks" / name;
         auto backup = write_backup(host.root / "seed-backup.tar", {{"0", "root"}, {"1000", "box"}});
-        auto out = host.run_tool("wsl.exe", {"--import", name, folder.string(), backup.string(),
-                                             "--version", "2"});
+        auto out = host.run_tool(
+            "wsl.exe", {"--import", name, folder.string(), backup.string(), "--version", "2"});
         EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
         std::filesystem::resize_file(folder / "ext4.vhdx", disk_size);
         if (state != "Stopped")

@@ -30,7 +30,8 @@ TEST(ParseCimDisks, ReadsArraysSingleObjectsAndTolerantValues) {
          0,
          {disk("\\\\.\\PHYSICALDRIVE1", "USB Stick", "USB", 512, 1)}},
         {"the boot disk is marked",
-         R"([{"Index": 0, "Size": "2147483648"}, {"Index": 1, "Size": 2147483648}])", 0,
+         R"([{"Index": 0, "Size": "2147483648"}, {"Index": 1, "Size": 2147483648}])",
+         0,
          {disk("\\\\.\\PHYSICALDRIVE0", "", "", 2147483648, 0, true),
           disk("\\\\.\\PHYSICALDRIVE1", "", "", 2147483648, 1)}},
         {"null or missing Index leaves the disk out, nulls elsewhere are empty",
@@ -88,12 +89,21 @@ TEST(MountArguments, FollowTheOptions) {
          {"--mount", "\\\\.\\PHYSICALDRIVE2", "--partition", "1", "--type", "ext4", "--name",
           "data", "--options", "ro"},
          "/mnt/wsl/data"},
-        {"a disk without a name", "\\\\.\\PHYSICALDRIVE2", {.partition = 0},
-         {"--mount", "\\\\.\\PHYSICALDRIVE2", "--partition", "0"}, "/mnt/wsl/PHYSICALDRIVE2"},
-        {"an image without a name", "C:\\disks\\data.vhdx", {.vhd = true},
-         {"--mount", "C:\\disks\\data.vhdx", "--vhd"}, "/mnt/wsl/data.vhdx"},
-        {"a forward slash is no separator", "C:/disks/data.vhdx", {.vhd = true},
-         {"--mount", "C:/disks/data.vhdx", "--vhd"}, "/mnt/wsl/C:/disks/data.vhdx"},
+        {"a disk without a name",
+         "\\\\.\\PHYSICALDRIVE2",
+         {.partition = 0},
+         {"--mount", "\\\\.\\PHYSICALDRIVE2", "--partition", "0"},
+         "/mnt/wsl/PHYSICALDRIVE2"},
+        {"an image without a name",
+         "C:\\disks\\data.vhdx",
+         {.vhd = true},
+         {"--mount", "C:\\disks\\data.vhdx", "--vhd"},
+         "/mnt/wsl/data.vhdx"},
+        {"a forward slash is no separator",
+         "C:/disks/data.vhdx",
+         {.vhd = true},
+         {"--mount", "C:/disks/data.vhdx", "--vhd"},
+         "/mnt/wsl/C:/disks/data.vhdx"},
         {"a trailing backslash", "C:\\disks\\", {}, {"--mount", "C:\\disks\\"}, "/mnt/wsl/"},
     };
     for (const auto& c : cases) {
@@ -115,13 +125,20 @@ class DisksTest : public test::DiskTest {
 TEST_F(DisksTest, ListLeavesTheBootDiskOut) {
     set_machine({{"boot", 0},
                  {"disks",
-                  {{{"DeviceID", "\\\\.\\PHYSICALDRIVE0"}, {"Model", "NVMe"}, {"Size", 1000},
-                    {"Index", 0}, {"InterfaceType", "SCSI"}},
-                   {{"DeviceID", "\\\\.\\PHYSICALDRIVE1"}, {"Model", "Stick "}, {"Size", 512},
-                    {"Index", 1}, {"InterfaceType", "USB"}}}}});
+                  {{{"DeviceID", "\\\\.\\PHYSICALDRIVE0"},
+                    {"Model", "NVMe"},
+                    {"Size", 1000},
+                    {"Index", 0},
+                    {"InterfaceType", "SCSI"}},
+                   {{"DeviceID", "\\\\.\\PHYSICALDRIVE1"},
+                    {"Model", "Stick "},
+                    {"Size", 512},
+                    {"Index", 1},
+                    {"InterfaceType", "USB"}}}}});
     auto listed = list_physical_disks(false);
     ASSERT_TRUE(listed.ok());
-    EXPECT_EQ(*listed, std::vector<PhysicalDisk>{disk("\\\\.\\PHYSICALDRIVE1", "Stick", "USB", 512, 1)});
+    EXPECT_EQ(*listed,
+              std::vector<PhysicalDisk>{disk("\\\\.\\PHYSICALDRIVE1", "Stick", "USB", 512, 1)});
     auto all = list_physical_disks(true);
     ASSERT_TRUE(all.ok());
     EXPECT_EQ(all->size(), 2u);
@@ -179,10 +196,11 @@ TEST_F(DisksTest, APhysicalDiskIsAlwaysMountedElevated) {
     auto point = mount_disk("\\\\.\\PHYSICALDRIVE2", {.partition = 1, .filesystem = "ext4"});
     ASSERT_TRUE(point.ok()) << point.error().text();
     EXPECT_EQ(*point, "/mnt/wsl/PHYSICALDRIVE2");
-    EXPECT_EQ(reports, (std::vector<std::string>{
-                           "mounting \\\\.\\PHYSICALDRIVE2 (administrator permission required) ..."}));
-    EXPECT_EQ(wsl_calls(), (Calls{{"--mount", "\\\\.\\PHYSICALDRIVE2", "--partition", "1",
-                                   "--type", "ext4"}}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{
+                  "mounting \\\\.\\PHYSICALDRIVE2 (administrator permission required) ..."}));
+    EXPECT_EQ(wsl_calls(),
+              (Calls{{"--mount", "\\\\.\\PHYSICALDRIVE2", "--partition", "1", "--type", "ext4"}}));
     EXPECT_EQ(prompts(), 1u);
 }
 

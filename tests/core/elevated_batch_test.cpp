@@ -60,9 +60,10 @@ TEST(QuoteCommandLine, WideTextEndsInOneZeroUnit) {
 
 // The arguments that could change what a line of cmd does, or that cmd would alter.
 const std::vector<std::string> hostile = {
-    "D:\\R&D\\wsl", "x&calc.vhdx", "100%", "%PATH%", "%%", "a\"b", "\"", "a b", "", "^",
-    "a^^b",         "(x)",         "<in", ">out",   "p|q", "!PATH!", "trail\\", "sp ace\\",
-    "\\\\\"",       "x y & z"};
+    "D:\\R&D\\wsl", "x&calc.vhdx", "100%",     "%PATH%", "%%",
+    "a\"b",         "\"",          "a b",      "",       "^",
+    "a^^b",         "(x)",         "<in",      ">out",   "p|q",
+    "!PATH!",       "trail\\",     "sp ace\\", "\\\\\"", "x y & z"};
 
 TEST(CmdCommandLine, EveryArgumentReachesTheProgramUnchangedFromABatchFile) {
     test::FakeHost host;
@@ -90,7 +91,8 @@ TEST(CmdCommandLine, EveryArgumentReachesTheProgramUnchangedFromACommandLine) {
 }
 
 TEST(CmdCommandLine, LineBreaksAndNulCannotBeCarried) {
-    for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)}) {
+    for (const std::string& bad :
+         {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)}) {
         auto line = cmd_command_line({"wsl.exe", "ok", bad}, CmdContext::BatchFile);
         ASSERT_FALSE(line.ok());
         EXPECT_EQ(line.error().text(),
@@ -121,8 +123,9 @@ TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
     EXPECT_EQ(*script, "@echo off\r\n"
                        "set karv_status=0\r\n"
                        "netsh delete old >nul 2>&1\r\n"
-                       "netsh add ^\"a b^\"" + redirect + check + "netsh add c" +
-                           redirect + check + "exit %karv_status%\r\n");
+                       "netsh add ^\"a b^\"" +
+                           redirect + check + "netsh add c" + redirect + check +
+                           "exit %karv_status%\r\n");
 }
 
 TEST(RunElevated, ApprovedBatchReturnsTheLogAndLeavesNothingBehind) {

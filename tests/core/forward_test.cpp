@@ -15,9 +15,9 @@ TEST(ForwardParse, PortsAndAddresses) {
     struct PortCase {
         const char* text;
         int expected; // 0: refused
-    } ports[] = {{" 8080 ", 8080}, {"+80", 80}, {"08080", 8080}, {"65535", 65535}, {"1", 1},
-                 {"0", 0},         {"65536", 0}, {"-1", 0},      {"80a", 0},      {"", 0},
-                 {"+", 0},         {"4294967296", 0}, {"8 0", 0}, {"٨٠", 0}};
+    } ports[] = {{" 8080 ", 8080}, {"+80", 80},       {"08080", 8080}, {"65535", 65535}, {"1", 1},
+                 {"0", 0},         {"65536", 0},      {"-1", 0},       {"80a", 0},       {"", 0},
+                 {"+", 0},         {"4294967296", 0}, {"8 0", 0},      {"٨٠", 0}};
     for (const auto& c : ports) {
         auto port = parse_port(c.text);
         if (c.expected) {
@@ -31,8 +31,8 @@ TEST(ForwardParse, PortsAndAddresses) {
     EXPECT_EQ(*parse_ipv4(" 10.0.0.1\t"), "10.0.0.1");
     EXPECT_EQ(*parse_ipv4("0.0.0.0"), "0.0.0.0");
     EXPECT_EQ(*parse_ipv4("255.255.255.255"), "255.255.255.255");
-    for (const char* bad : {"010.0.0.1", "1.2.3", "256.1.1.1", "1.2.3.4.5", "1..2.3", "a.b.c.d",
-                            "", "1.2.3.-4", "1.2.3.4/8"}) {
+    for (const char* bad : {"010.0.0.1", "1.2.3", "256.1.1.1", "1.2.3.4.5", "1..2.3", "a.b.c.d", "",
+                            "1.2.3.-4", "1.2.3.4/8"}) {
         auto address = parse_ipv4(bad);
         ASSERT_FALSE(address.ok()) << bad;
         EXPECT_EQ(address.error().text(), std::string(bad) + ": not an IPv4 address");
@@ -127,7 +127,8 @@ TEST_F(ForwardTest, FailuresOfTheBatchAndOfThePrompt) {
     host.set_switch("netsh-add-fails");
     auto failed = add_forward(web, true);
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().text(), "could not add the forwarding rule — The parameter is incorrect.");
+    EXPECT_EQ(failed.error().text(),
+              "could not add the forwarding rule — The parameter is incorrect.");
     host.clear_switch("netsh-add-fails");
 
     host.set_switch("uac", "decline");

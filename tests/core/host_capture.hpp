@@ -31,9 +31,8 @@ class CapturedReports {
 // The calls of a tool, once at least `count` have been logged (a detached start returns before
 // the program runs). Gives what is there after a generous deadline, so a test fails instead of
 // hanging.
-inline std::vector<std::vector<std::string>> wait_for_calls(const FakeHost& host,
-                                                            const std::string& tool,
-                                                            size_t count = 1) {
+inline std::vector<std::vector<std::string>>
+wait_for_calls(const FakeHost& host, const std::string& tool, size_t count = 1) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
         auto calls = host.calls_of(tool);

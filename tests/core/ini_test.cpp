@@ -47,9 +47,9 @@ TEST(IniRead, DocumentsAsTheReaderTakesThem) {
 }
 
 TEST(IniRead, TextThatBreaksARuleGivesNoDocument) {
-    for (const char* text : {"k=1\rj=2\n", "k=1\r", "  ; indented\n", "[s] ; note\n", "[s\n",
-                             "[s] x\n", "=v\n", " :v\n", "no separator\n", "k=\\x00g1\n",
-                             "k=\\xd800\n"})
+    for (const char* text :
+         {"k=1\rj=2\n", "k=1\r", "  ; indented\n", "[s] ; note\n", "[s\n", "[s] x\n", "=v\n",
+          " :v\n", "no separator\n", "k=\\x00g1\n", "k=\\xd800\n"})
         EXPECT_FALSE(parse_ini(text)) << text;
 }
 
@@ -61,8 +61,8 @@ TEST(IniWrite, SectionsPairsBlankLinesAndEscapes) {
     // when pairs came before.
     EXPECT_EQ(ini_text(doc({section("empty", {}), section("b", {{"k", "v"}})})),
               "[empty]\r\n[b]\r\nk=v\r\n");
-    EXPECT_EQ(ini_text(doc({section("a", {{"k", "v"}}), section("empty", {}),
-                            section("b", {{"k", "v"}})})),
+    EXPECT_EQ(ini_text(doc(
+                  {section("a", {{"k", "v"}}), section("empty", {}), section("b", {{"k", "v"}})})),
               "[a]\r\nk=v\r\n[empty]\r\n\r\n[b]\r\nk=v\r\n");
     EXPECT_EQ(ini_text(doc({}, {{"k", std::string("a\\b\t\n\r\v\f\a\b", 10) + std::string(1, '\0') +
                                           "\x01\x7f \"=;#é"}})),
@@ -83,7 +83,8 @@ TEST(IniWrite, WhatIsWrittenReadsBackTheSame) {
 }
 
 TEST(IniKeys, GetSetAndRemove) {
-    IniDocument d = *parse_ini("[WSL2]\nmemory=1GB\n[wsl2]\nmemory=4GB\nprocessors=2\n[wsl2]\nx=1\n");
+    IniDocument d =
+        *parse_ini("[WSL2]\nmemory=1GB\n[wsl2]\nmemory=4GB\nprocessors=2\n[wsl2]\nx=1\n");
     EXPECT_EQ(ini_get(d, "wsl2", "memory", "-"), "4GB");
     EXPECT_EQ(ini_get(d, "wsl2", "x", "-"), "-"); // only the first section of a name counts
     EXPECT_EQ(ini_get(d, "wsl", "memory", "-"), "-");

@@ -64,7 +64,8 @@ TEST_F(ManageTest, DefaultDistribution) {
     EXPECT_EQ(wsl_calls(), (Calls{{"--list", "--quiet"}}));
 
     host.set_switch("set-default-fails");
-    expect_error(set_default_distribution("dev"), "dev: could not set as default — Access is denied. ");
+    expect_error(set_default_distribution("dev"),
+                 "dev: could not set as default — Access is denied. ");
 }
 
 TEST_F(ManageTest, Shutdown) {
@@ -76,7 +77,8 @@ TEST_F(ManageTest, Shutdown) {
     EXPECT_EQ(reports, (std::vector<std::string>{"WSL is shut down", "WSL is shut down"}));
 
     host.set_switch("shutdown-fails");
-    expect_error(shutdown_wsl(), "could not shut WSL down — The virtual machine could not be stopped.");
+    expect_error(shutdown_wsl(),
+                 "could not shut WSL down — The virtual machine could not be stopped.");
 
     host.set_env("PATH", (host.root / "no-tools").string());
     expect_error(shutdown_wsl(), "wsl.exe not found — is WSL installed?");

@@ -40,10 +40,9 @@ TEST_F(MoveTest, MovesARunningDistributionAndReportsWhereTheRegistrySaysItIs) {
     EXPECT_TRUE(fs::is_regular_file(target / "ext4.vhdx"));
     EXPECT_FALSE(fs::exists(old_folder / "ext4.vhdx"));
     // The registry holds "\\?\<folder>"; the report names the folder the record gives.
-    EXPECT_EQ(reports, (std::vector<std::string>{
-                           "dev: moving disk to " + target.string() +
-                               " (administrator permission required) ...",
-                           "dev: disk is now at " + target.string()}));
+    EXPECT_EQ(reports, (std::vector<std::string>{"dev: moving disk to " + target.string() +
+                                                     " (administrator permission required) ...",
+                                                 "dev: disk is now at " + target.string()}));
     EXPECT_EQ(find_distro_record("dev")->base_path, target);
     EXPECT_TRUE(temp_entries().empty());
 }

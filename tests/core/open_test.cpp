@@ -1,6 +1,6 @@
+#include "core/host_capture.hpp"
 #include "core/open/open.hpp"
 #include "core/platform/program_lookup.hpp"
-#include "core/host_capture.hpp"
 #include "core/process/runner.hpp"
 #include "support/fake_host.hpp"
 
@@ -45,9 +45,7 @@ TEST(OpenPaths, ExportLineGivesTheShellEveryValueUnchanged) {
 class OpenTest : public ::testing::Test {
   protected:
     FakeHost host;
-    void SetUp() override {
-        test::write_distros(host, R"([{"name": "dev", "state": "Stopped"}])");
-    }
+    void SetUp() override { test::write_distros(host, R"([{"name": "dev", "state": "Stopped"}])"); }
 };
 
 TEST_F(OpenTest, ExplorerOpensEvenANameThatIsNotRegistered) {
@@ -65,7 +63,8 @@ TEST_F(OpenTest, TerminalThroughWindowsTerminalWithAndWithoutExports) {
                               "--cd", "~"}));
 
     // Windows Terminal splits its command line at every ';', so each one goes as "\;".
-    ASSERT_TRUE(open_terminal("dev", "/srv/a;b", {{"HTTP_PROXY", "http://h:1"}, {"X", "a b"}}).ok());
+    ASSERT_TRUE(
+        open_terminal("dev", "/srv/a;b", {{"HTTP_PROXY", "http://h:1"}, {"X", "a b"}}).ok());
     calls = test::wait_for_calls(host, "wt.exe", 2);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
@@ -85,7 +84,8 @@ TEST_F(OpenTest, WithoutWindowsTerminalCmdStartsWslWithExactlyTheArguments) {
     ASSERT_EQ(shells.size(), 2u);
     EXPECT_EQ(shells[1], (Call{"wsl.exe", "-d", "dev", "--cd", dir, "--", "bash", "-lc",
                                "export HTTP_PROXY=" + proxy + "; exec bash -l"}));
-    EXPECT_TRUE(host.logged_text().empty()) << host.logged_text().front(); // cmd complained of nothing
+    EXPECT_TRUE(host.logged_text().empty())
+        << host.logged_text().front(); // cmd complained of nothing
 }
 
 TEST_F(OpenTest, AFolderNamedWtExeIsNotWindowsTerminal) {
@@ -95,7 +95,8 @@ TEST_F(OpenTest, AFolderNamedWtExeIsNotWindowsTerminal) {
     host.set_env("PATH", (host.root / "bin").string() + sep + *platform::get_env("PATH"));
     EXPECT_FALSE(windows_terminal_on_path());
     test::write_file(host.root / "bin2" / "wt.exe", "");
-    host.set_env("PATH", "\"" + (host.root / "bin2").string() + "\"" + sep + *platform::get_env("PATH"));
+    host.set_env("PATH",
+                 "\"" + (host.root / "bin2").string() + "\"" + sep + *platform::get_env("PATH"));
     EXPECT_TRUE(windows_terminal_on_path());
 }
 

@@ -1,7 +1,7 @@
+#include "core/host_capture.hpp"
 #include "core/platform/credentials.hpp"
 #include "core/settings/proxy.hpp"
 #include "core/settings/settings.hpp"
-#include "core/host_capture.hpp"
 #include "support/fake_host.hpp"
 
 #include <gtest/gtest.h>
@@ -84,8 +84,8 @@ TEST(SettingsRead, FontScaleIsTheNearestFloatThenNormalised) {
     struct Case {
         const char* json;
         float expected;
-    } cases[] = {{"3", 2.5f},     {"0.5", 0.7f},  {"-1", 0.7f},      {"1e39", 1.0f},
-                 {"-1e39", 1.0f}, {"1.21", 1.21f}, {"2", 2.0f},       {"0.7", 0.7f},
+    } cases[] = {{"3", 2.5f},     {"0.5", 0.7f},   {"-1", 0.7f},   {"1e39", 1.0f},
+                 {"-1e39", 1.0f}, {"1.21", 1.21f}, {"2", 2.0f},    {"0.7", 0.7f},
                  {"1e400", 1.0f}, {"1e-50", 0.7f}, {"2.5e0", 2.5f}};
     for (const auto& c : cases) {
         auto s = parse_settings_json(std::string("{\"font_scale\": ") + c.json + "}");
@@ -135,21 +135,21 @@ TEST(SettingsRead, OptionalKeysArrayFormsAndDuplicatesThatAreAllowed) {
     ASSERT_TRUE(only_enabled);
     EXPECT_EQ(only_enabled->proxy, (Proxy{true, "", "", "", "", "localhost,127.0.0.1"}));
 
-    auto other_keys = parse_settings_json(
-        "{\"theme\": [1, {\"x\": null}], \"theme\": 2, \"proxy\": {\"colour\": 1, \"host\": \"h\"}}");
+    auto other_keys = parse_settings_json("{\"theme\": [1, {\"x\": null}], \"theme\": 2, "
+                                          "\"proxy\": {\"colour\": 1, \"host\": \"h\"}}");
     ASSERT_TRUE(other_keys);
     EXPECT_EQ(other_keys->proxy.host, "h");
     EXPECT_EQ(settings_json_text(*other_keys).find("theme"), std::string::npos);
 
-    auto later_wins = parse_settings_json(
-        "{\"directories\": {\"dev\": \"/a\", \"dev\": \"/b\"},"
-        " \"forwards\": {\"80\": [\"a\", 1], \"80\": {\"connect_port\": 2, \"distro\": \"b\", \"x\": 0}}}");
+    auto later_wins = parse_settings_json("{\"directories\": {\"dev\": \"/a\", \"dev\": \"/b\"},"
+                                          " \"forwards\": {\"80\": [\"a\", 1], \"80\": "
+                                          "{\"connect_port\": 2, \"distro\": \"b\", \"x\": 0}}}");
     ASSERT_TRUE(later_wins);
     EXPECT_EQ(later_wins->directories.at("dev"), "/b");
     EXPECT_EQ(later_wins->forwards.at("80"), (SavedForward{"b", 2}));
 
-    auto escapes = parse_settings_json(
-        "{\"directories\": {\"\\u0064ev\": \"\\ud83d\\ude00\\/\\u00e9\"}}");
+    auto escapes =
+        parse_settings_json("{\"directories\": {\"\\u0064ev\": \"\\ud83d\\ude00\\/\\u00e9\"}}");
     ASSERT_TRUE(escapes);
     EXPECT_EQ(escapes->directories.at("dev"), "\xF0\x9F\x98\x80/\xC3\xA9");
 
@@ -219,7 +219,8 @@ TEST(SettingsFile, AnUnusableFileIsSetAsideBeforeASaveReplacesIt) {
 
     Settings s = load_settings();
     EXPECT_EQ(s, Settings{});
-    EXPECT_EQ(test::read_file(file), "{\"font_scale\": 1.5, // my note\n}"); // loading touches nothing
+    EXPECT_EQ(test::read_file(file),
+              "{\"font_scale\": 1.5, // my note\n}"); // loading touches nothing
 
     s.font_scale = 1.25f;
     test::CapturedReports reports;

@@ -33,9 +33,9 @@ TEST(UsbParse, StateDocumentAsUsbipdWritesIt) {
 
 TEST(UsbParse, AnyFaultInTheStateDocumentGivesNoDevices) {
     for (const char* json :
-         {R"({"Devices": [{"BusId": "1-1", "BusId": "1-2"}]})",
-          R"({"Devices": [{"BusId": 1}]})", R"({"Devices": [{"BusId": "1-1", "Description": null}]})",
-          R"({"Devices": {}})", R"({"Devices": [{"BusId": "1-1"}]} x)", R"({"Devices": [)",
+         {R"({"Devices": [{"BusId": "1-1", "BusId": "1-2"}]})", R"({"Devices": [{"BusId": 1}]})",
+          R"({"Devices": [{"BusId": "1-1", "Description": null}]})", R"({"Devices": {}})",
+          R"({"Devices": [{"BusId": "1-1"}]} x)", R"({"Devices": [)",
           R"({"Devices": [], "Devices": []})", R"({"Devices": [7]})"})
         EXPECT_TRUE(usb_parse_state(json).empty()) << json;
 }
@@ -44,13 +44,20 @@ TEST(UsbParse, ListTableRowsAndStates) {
     std::string table =
         "Connected:\r\n"
         "BUSID  VID:PID    DEVICE                                                        STATE\r\n"
-        "1-4    1a86:7523  USB-SERIAL CH340 (COM3)                                       Not shared\r\n"
-        "1-7    046D:C52B  Logitech USB Input Device, USB Input Device                   Attached\r\n"
-        "2-1    0bda:8153  Realtek  USB GbE Family Controller                            Shared (forced)\r\n"
-        "2-2    0781:5581  Disk                                                          Allowed\r\n"
-        "2-3    0781:5582  Cam                                                           NOT SHARED\r\n"
-        "2-4    0781:5583  Old                                                           Attached - Ubuntu\n"
-        "       0bda:0411  Generic SuperSpeed USB Hub                                    Incompatible hub\r\n"
+        "1-4    1a86:7523  USB-SERIAL CH340 (COM3)                                       Not "
+        "shared\r\n"
+        "1-7    046D:C52B  Logitech USB Input Device, USB Input Device                   "
+        "Attached\r\n"
+        "2-1    0bda:8153  Realtek  USB GbE Family Controller                            Shared "
+        "(forced)\r\n"
+        "2-2    0781:5581  Disk                                                          "
+        "Allowed\r\n"
+        "2-3    0781:5582  Cam                                                           NOT "
+        "SHARED\r\n"
+        "2-4    0781:5583  Old                                                           Attached "
+        "- Ubuntu\n"
+        "       0bda:0411  Generic SuperSpeed USB Hub                                    "
+        "Incompatible hub\r\n"
         "  3-1  0781:5583  Indented                                                      Shared\r\n"
         "\r\n"
         "Persisted:\r\n"

@@ -87,8 +87,7 @@ TEST_F(WslConfTest, ReadsAndWritesWithABackupAndLineFeeds) {
               "[boot]\nsystemd=true\n\n[user]\ndefault=me $HOME `x`\n");
     EXPECT_EQ(distro(0)["files"]["/etc/wsl.conf.bak"], "[boot]\r\nsystemd=true\r\n");
     EXPECT_EQ(distro(0)["state"], "Stopped"); // stopped so that its next start reads the file
-    EXPECT_EQ(reports.text(),
-              "dev: /etc/wsl.conf written (the old one is at /etc/wsl.conf.bak)\n");
+    EXPECT_EQ(reports.text(), "dev: /etc/wsl.conf written (the old one is at /etc/wsl.conf.bak)\n");
     auto sh = host.calls_of("wsl.exe");
     bool terminated = false;
     for (const auto& call : sh)

@@ -441,7 +441,8 @@ class Interpreter {
         text = trim(text);
         if (!text.empty() && text.front() == '"') {
             auto close = text.find('"', 1);
-            text = trim(close == std::string_view::npos ? std::string_view() : text.substr(close + 1));
+            text =
+                trim(close == std::string_view::npos ? std::string_view() : text.substr(close + 1));
         }
         while (!text.empty() && text.front() == '/') {
             auto end = text.find_first_of(" \t");

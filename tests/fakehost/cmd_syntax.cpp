@@ -23,9 +23,10 @@ bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
     return lower(a) < lower(b);
 }
 
-std::string expand_percent(
-    std::string_view line, Mode mode, const Env& env, const std::vector<std::string>& batch_args,
-    const std::function<std::optional<std::string>(const std::string&)>& dynamic) {
+std::string
+expand_percent(std::string_view line, Mode mode, const Env& env,
+               const std::vector<std::string>& batch_args,
+               const std::function<std::optional<std::string>(const std::string&)>& dynamic) {
     auto lookup = [&](const std::string& name) -> std::optional<std::string> {
         if (auto it = env.find(name); it != env.end())
             return it->second;

@@ -25,17 +25,17 @@ enum class Mode { BatchFile, CommandLine };
 
 // Phase one. `batch_args` are %0..%9 (the script first); `dynamic` answers variables that are
 // not in the environment (ERRORLEVEL, CD) and gives none for the unknown.
-std::string expand_percent(std::string_view line, Mode mode, const Env& env,
-                           const std::vector<std::string>& batch_args,
-                           const std::function<std::optional<std::string>(const std::string&)>&
-                               dynamic);
+std::string
+expand_percent(std::string_view line, Mode mode, const Env& env,
+               const std::vector<std::string>& batch_args,
+               const std::function<std::optional<std::string>(const std::string&)>& dynamic);
 
 struct Redirect {
     enum class Kind { Read, Write, Append, Duplicate };
-    int handle = 1;        // 0, 1, 2 (others are accepted and ignored)
+    int handle = 1; // 0, 1, 2 (others are accepted and ignored)
     Kind kind = Kind::Write;
-    std::string target;    // the file, quotes removed
-    int duplicate_of = 1;  // for Kind::Duplicate
+    std::string target;   // the file, quotes removed
+    int duplicate_of = 1; // for Kind::Duplicate
 };
 
 // One command: its text with carets and redirections taken out (quotes kept).

@@ -59,9 +59,8 @@ int run(const ToolArgs& args) {
         return vds_error("", "The system cannot find the file specified.");
     const std::string selected = "DiskPart successfully selected the virtual disk file.\r\n";
     if (next_answer("diskpart", "ok") != "ok")
-        return vds_error(selected,
-                         "The process cannot access the file because it is being used by "
-                         "another process.");
+        return vds_error(selected, "The process cannot access the file because it is being used by "
+                                   "another process.");
     if (auto size = switch_value("compacted-size"))
         fs::resize_file(*disk, std::stoull(*size), ec);
     write_out(std::string(kBanner) + selected +

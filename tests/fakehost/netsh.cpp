@@ -18,7 +18,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kElevation = "The requested operation requires elevation (Run as administrator).\r\n\r\n";
+constexpr const char* kElevation =
+    "The requested operation requires elevation (Run as administrator).\r\n\r\n";
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -87,11 +88,13 @@ int portproxy_add(const std::map<std::string, std::string>& o) {
     }
     json state = load();
     auto& rules = state["portproxy"];
-    json rule = {{"listenaddress", o.count("listenaddress") ? o.at("listenaddress") : "0.0.0.0"},
-                 {"listenport", o.at("listenport")},
-                 {"connectaddress", o.at("connectaddress")},
-                 {"connectport", o.count("connectport") ? o.at("connectport") : o.at("listenport")}};
-    auto it = std::find_if(rules.begin(), rules.end(), [&](const json& r) { return same_listen(r, o); });
+    json rule = {
+        {"listenaddress", o.count("listenaddress") ? o.at("listenaddress") : "0.0.0.0"},
+        {"listenport", o.at("listenport")},
+        {"connectaddress", o.at("connectaddress")},
+        {"connectport", o.count("connectport") ? o.at("connectport") : o.at("listenport")}};
+    auto it =
+        std::find_if(rules.begin(), rules.end(), [&](const json& r) { return same_listen(r, o); });
     if (it != rules.end())
         *it = rule;
     else
@@ -113,7 +116,8 @@ int portproxy_delete(const std::map<std::string, std::string>& o) {
     }
     json state = load();
     auto& rules = state["portproxy"];
-    auto it = std::find_if(rules.begin(), rules.end(), [&](const json& r) { return same_listen(r, o); });
+    auto it =
+        std::find_if(rules.begin(), rules.end(), [&](const json& r) { return same_listen(r, o); });
     if (it == rules.end()) {
         write_out("The system cannot find the file specified.\r\n\r\n");
         return 1;

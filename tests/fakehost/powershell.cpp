@@ -115,9 +115,8 @@ int script_error(const std::string& text) {
 }
 
 int optimize_vhd(std::string_view script) {
-    std::string_view quoted =
-        script.substr(kOptimizeStart.size(),
-                      script.size() - kOptimizeStart.size() - kOptimizeEnd.size());
+    std::string_view quoted = script.substr(
+        kOptimizeStart.size(), script.size() - kOptimizeStart.size() - kOptimizeEnd.size());
     std::string path;
     for (std::size_t i = 0; i < quoted.size(); ++i) {
         if (quoted[i] == '\'') {

@@ -6,7 +6,9 @@
 // State: {"tasks": [{"path", "action", "kind", "start", "modifier", "status", "next_run",
 //          "rows" (times the task is printed; one per trigger), "xml" (replaces the XML)}]}
 // A machine starts with two tasks of other folders.
-// Switch: schtasks-xml-utf16 (the XML comes as UTF-16LE with a byte-order mark).
+// Switches: schtasks-xml-utf16 (the XML comes as UTF-16LE with a byte-order mark);
+//           schtasks-status-bytes (its content, raw bytes in the console's code page as the real
+//           tool writes them, stands for the status "Ready" in the CSV listing).
 
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
@@ -19,8 +21,8 @@ namespace {
 
 using nlohmann::json;
 
-const std::vector<std::string> kKinds{"MINUTE",  "HOURLY",  "DAILY",  "WEEKLY", "MONTHLY",
-                                      "ONCE",    "ONSTART", "ONLOGON", "ONIDLE", "ONEVENT"};
+const std::vector<std::string> kKinds{"MINUTE", "HOURLY",  "DAILY",   "WEEKLY", "MONTHLY",
+                                      "ONCE",   "ONSTART", "ONLOGON", "ONIDLE", "ONEVENT"};
 
 json default_tasks() {
     return json::array(
@@ -134,7 +136,8 @@ int create(const ToolArgs& a) {
     else
         state["tasks"].push_back(task);
     save_json("schtasks.json", state);
-    write_out("SUCCESS: The scheduled task \"" + o["/TN"] + "\" has successfully been created.\r\n");
+    write_out("SUCCESS: The scheduled task \"" + o["/TN"] +
+              "\" has successfully been created.\r\n");
     return 0;
 }
 
@@ -152,8 +155,9 @@ int run_now(const std::string& path) {
 int remove(const std::string& path) {
     json state = load();
     auto& tasks = state["tasks"];
-    auto it = std::find_if(tasks.begin(), tasks.end(),
-                           [&](const json& t) { return upper(t.value("path", "")) == upper(path); });
+    auto it = std::find_if(tasks.begin(), tasks.end(), [&](const json& t) {
+        return upper(t.value("path", "")) == upper(path);
+    });
     if (it == tasks.end())
         return missing();
     tasks.erase(it);
@@ -167,6 +171,11 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "\\" : path.substr(0, slash);
 }
 
+std::string status_text(const std::string& status) {
+    auto localised = switch_value("schtasks-status-bytes");
+    return status == "Ready" && localised ? *localised : status;
+}
+
 std::string csv_row(const std::vector<std::string>& fields) {
     std::string row;
     for (size_t i = 0; i < fields.size(); ++i)
@@ -175,13 +184,34 @@ std::string csv_row(const std::vector<std::string>& fields) {
 }
 
 int query_csv() {
-    static const std::vector<std::string> header{
-        "HostName", "TaskName", "Next Run Time", "Status", "Logon Mode", "Last Run Time",
-        "Last Result", "Author", "Task To Run", "Start In", "Comment", "Scheduled Task State",
-        "Idle Time", "Power Management", "Run As User", "Delete Task If Not Rescheduled",
-        "Stop Task If Runs X Hours and X Mins", "Schedule", "Schedule Type", "Start Time",
-        "Start Date", "End Date", "Days", "Months", "Repeat: Every", "Repeat: Until: Time",
-        "Repeat: Until: Duration", "Repeat: Stop If Still Running"};
+    static const std::vector<std::string> header{"HostName",
+                                                 "TaskName",
+                                                 "Next Run Time",
+                                                 "Status",
+                                                 "Logon Mode",
+                                                 "Last Run Time",
+                                                 "Last Result",
+                                                 "Author",
+                                                 "Task To Run",
+                                                 "Start In",
+                                                 "Comment",
+                                                 "Scheduled Task State",
+                                                 "Idle Time",
+                                                 "Power Management",
+                                                 "Run As User",
+                                                 "Delete Task If Not Rescheduled",
+                                                 "Stop Task If Runs X Hours and X Mins",
+                                                 "Schedule",
+                                                 "Schedule Type",
+                                                 "Start Time",
+                                                 "Start Date",
+                                                 "End Date",
+                                                 "Days",
+                                                 "Months",
+                                                 "Repeat: Every",
+                                                 "Repeat: Until: Time",
+                                                 "Repeat: Until: Duration",
+                                                 "Repeat: Stop If Still Running"};
     json state = load();
     std::vector<json> tasks(state["tasks"].begin(), state["tasks"].end());
     std::stable_sort(tasks.begin(), tasks.end(), [](const json& a, const json& b) {
@@ -200,7 +230,7 @@ int query_csv() {
         std::vector<std::string> row{"DESKTOP-KARV",
                                      path,
                                      t.value("next_run", "N/A"),
-                                     t.value("status", "Ready"),
+                                     status_text(t.value("status", "Ready")),
                                      "Interactive only",
                                      "N/A",
                                      "267011",

@@ -33,7 +33,8 @@ json* find(json& state, const std::string& bus_id) {
 }
 
 bool is_set(const json& device, const char* key) {
-    return device.contains(key) && device[key].is_string() && !device[key].get<std::string>().empty();
+    return device.contains(key) && device[key].is_string() &&
+           !device[key].get<std::string>().empty();
 }
 
 std::string upper(std::string s) {
@@ -83,8 +84,8 @@ std::string pad(const std::string& text, size_t width) {
 }
 
 int list_table() {
-    std::string out = "Connected:\r\n" + pad("BUSID", 7) + pad("VID:PID", 11) + pad("DEVICE", 62) +
-                      "STATE\r\n";
+    std::string out =
+        "Connected:\r\n" + pad("BUSID", 7) + pad("VID:PID", 11) + pad("DEVICE", 62) + "STATE\r\n";
     json devices = load();
     for (const auto& d : devices["devices"]) {
         std::string state = d.value("state", "");
@@ -109,7 +110,8 @@ int bind(const std::string& bus_id) {
     if (!d)
         return no_device(bus_id);
     if (!is_set(*d, "guid"))
-        (*d)["guid"] = "a1b2c3d4-0000-4000-8000-" + std::string(12 - std::min<size_t>(12, bus_id.size()), '0') + bus_id;
+        (*d)["guid"] = "a1b2c3d4-0000-4000-8000-" +
+                       std::string(12 - std::min<size_t>(12, bus_id.size()), '0') + bus_id;
     save_json("usbipd.json", state);
     return 0;
 }

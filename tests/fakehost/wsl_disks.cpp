@@ -278,8 +278,8 @@ std::optional<int> mount(const ToolArgs& a) {
         out(kDone);
     } else {
         auto slash = target.find_last_of('\\');
-        std::string point = options.value(
-            "name", slash == std::string::npos ? target : target.substr(slash + 1));
+        std::string point =
+            options.value("name", slash == std::string::npos ? target : target.substr(slash + 1));
         out("The disk " + target + " was successfully mounted as '/mnt/wsl/" + point +
             "'.\r\nTo unmount and detach the disk, run 'wsl.exe --unmount " + target + "'.\r\n");
     }

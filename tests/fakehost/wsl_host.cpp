@@ -77,7 +77,8 @@ std::optional<int> handle(const ToolArgs& a) {
         return cat_as_root(a[1], a[6]);
     if (matches(a, {"-d", "*", "--user", "root", "--exec", "sh", "-c", "*"}))
         return run_script(a[1], a[7]);
-    if (matches(a, {"-d", "*", "--cd", "*"}) || matches(a, {"-d", "*", "--cd", "*", "--", "bash", "-lc", "*"}))
+    if (matches(a, {"-d", "*", "--cd", "*"}) ||
+        matches(a, {"-d", "*", "--cd", "*", "--", "bash", "-lc", "*"}))
         return shell(a[1]);
     return std::nullopt;
 }

@@ -27,8 +27,8 @@ TEST(Win32CommandLineLaunch, TheTextReachesTheProgramAsItIs) {
     auto dir = win32_test::scratch_dir();
     fs::path file = dir.path() / "made by child";
     // Quoted by hand: the child's C runtime must see one argument holding the blanks.
-    auto failure = platform::launch_detached_command_line(
-        win32_test::child_exe(), "\"touch:" + file.string() + "\"");
+    auto failure = platform::launch_detached_command_line(win32_test::child_exe(),
+                                                          "\"touch:" + file.string() + "\"");
     ASSERT_FALSE(failure) << failure->text;
     EXPECT_TRUE(wait_for(file));
 }

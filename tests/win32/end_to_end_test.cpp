@@ -6,9 +6,11 @@
 
 #include "cli/entry.hpp"
 #include "core/download/tuning.hpp"
+#include "core/platform/credentials.hpp"
 #include "core/platform/hash.hpp"
 #include "core/platform/registry.hpp"
 #include "core/registry/registry.hpp"
+#include "core/settings/settings.hpp"
 #include "support/fake_host.hpp"
 #include "support/http_server.hpp"
 
@@ -16,12 +18,16 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace karv {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr const char* image_route =
@@ -68,9 +74,30 @@ class WindowsEndToEnd : public ::testing::Test {
         server.serve(sums_route, {.body = platform::to_hex(*digest) +
                                           " *ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz\n"});
     }
-    void TearDown() override { forget_registry_records({"dev", "web"}); }
+    void TearDown() override {
+        forget_registry_records({"dev", "web"});
+        EXPECT_TRUE(platform::delete_credential(platform::proxy_credential_target).ok());
+    }
 
-    RunOutput karv(const std::vector<std::string>& args) const { return host.run_karv(args); }
+    // karv.exe beside the simulated tools, so that they come before Wine's own tools of the
+    // same names in the system folder.
+    RunOutput karv(const std::vector<std::string>& args) const {
+        Args argv{KARV_BESIDE_FAKES_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto out = run_captured(argv);
+        EXPECT_TRUE(out.ok()) << out.error().text();
+        return out.ok() ? std::move(out).value() : RunOutput{};
+    }
+    // The first call of a tool that a detached start makes; empty when none came.
+    std::vector<std::string> first_call_of(const std::string& tool) const {
+        for (int i = 0; i < 500; ++i) {
+            auto calls = host.calls_of(tool);
+            if (!calls.empty())
+                return calls.front();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
     fs::path seed(const std::string& name) const {
         return host.profile / ".cloud-init" / (name + ".user-data");
     }
@@ -126,6 +153,45 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     auto again = karv({"start", "dev"});
     EXPECT_EQ(again.exit_code, 0) << again.stderr_text;
     EXPECT_THAT(again.stdout_text, HasSubstr("dev: already running"));
+
+    // forward add: netsh through an elevated batch that the system's cmd.exe runs. Wine gives
+    // every process a full administrator token, so the simulated netsh.exe is told that its
+    // caller is elevated (on Linux only the batch's processes are).
+    host.set_env("KARV_HOST_ELEVATED", "1");
+    auto add = karv({"forward", "add", "dev", "8080"});
+    EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
+    EXPECT_THAT(host.calls_of("netsh.exe"),
+                Contains(ElementsAre("netsh.exe", "interface", "portproxy", "add", "v4tov4",
+                                     "listenaddress=0.0.0.0", "listenport=8080",
+                                     StartsWith("connectaddress="), "connectport=8080")));
+    EXPECT_THAT(test::read_file(host.data_dir() / "settings.json"), HasSubstr("\"8080\""));
+    auto forwards = karv({"forward", "list"});
+    EXPECT_EQ(forwards.exit_code, 0) << forwards.stderr_text;
+    EXPECT_THAT(forwards.stdout_text, HasSubstr(" 8080 "));
+    auto withdrawn = karv({"forward", "remove", "8080"});
+    EXPECT_EQ(withdrawn.exit_code, 0) << withdrawn.stderr_text;
+    EXPECT_EQ(karv({"forward", "list"}).stdout_text, "No port forwarding rules.\n");
+    host.set_env("KARV_HOST_ELEVATED", std::nullopt);
+
+    // terminal: the proxy password lives in Credential Manager, never in settings.json, and
+    // reaches the terminal's shell.
+    Settings settings = load_settings();
+    settings.proxy = {.enabled = true,
+                      .host = "proxy.example",
+                      .port = "3128",
+                      .username = "me",
+                      .password = "p@ss w\xC3\xB6rd"};
+    ASSERT_TRUE(save_settings(settings).ok());
+    EXPECT_THAT(test::read_file(host.data_dir() / "settings.json"), Not(HasSubstr("p@ss")));
+    auto stored = platform::read_credential(platform::proxy_credential_target);
+    ASSERT_TRUE(stored.ok() && stored->has_value());
+    EXPECT_EQ((*stored)->secret, "p@ss w\xC3\xB6rd");
+    auto terminal = karv({"terminal", "dev"});
+    EXPECT_EQ(terminal.exit_code, 0) << terminal.stderr_text;
+    std::string terminal_line;
+    for (const auto& arg : first_call_of("wt.exe"))
+        terminal_line += arg + " ";
+    EXPECT_THAT(terminal_line, HasSubstr("http://me:p%40ss%20w%C3%B6rd@proxy.example:3128"));
 
     auto info = karv({"info", "dev"});
     EXPECT_EQ(info.exit_code, 0) << info.stderr_text;

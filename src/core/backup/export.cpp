@@ -26,7 +26,8 @@ fs::path partial_path_for(const fs::path& file) {
         std::string tag = "karv-partial-";
         for (int i = 0; i < 6; ++i)
             tag += alphabet[pick(generator)];
-        auto candidate = file.parent_path() / path_from_utf8(tag + "-" + path_text(file.filename()));
+        auto candidate =
+            file.parent_path() / path_from_utf8(tag + "-" + path_text(file.filename()));
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(candidate, ec)))
             return candidate;

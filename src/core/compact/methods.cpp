@@ -29,9 +29,8 @@ std::string diskpart_script(const std::filesystem::path& disk) {
 }
 
 Result<CompactOutcome> compact_with_optimize_vhd(const std::filesystem::path& disk) {
-    auto batch = run_elevated(
-        "karv", {{{"powershell", "-NoProfile", "-NonInteractive", "-Command",
-                   optimize_vhd_script(disk)}}});
+    auto batch = run_elevated("karv", {{{"powershell", "-NoProfile", "-NonInteractive", "-Command",
+                                         optimize_vhd_script(disk)}}});
     if (!batch)
         return std::move(batch).error();
     return CompactOutcome{batch->exit_code == 0,

@@ -62,15 +62,31 @@ std::optional<std::vector<Piece>> decode(std::string_view raw) {
         char e = raw[++i];
         std::string text;
         switch (e) {
-        case '0': text = std::string(1, '\0'); break;
-        case 'a': text = "\a"; break;
-        case 'b': text = "\b"; break;
-        case 't': text = "\t"; break;
-        case 'r': text = "\r"; break;
-        case 'n': text = "\n"; break;
+        case '0':
+            text = std::string(1, '\0');
+            break;
+        case 'a':
+            text = "\a";
+            break;
+        case 'b':
+            text = "\b";
+            break;
+        case 't':
+            text = "\t";
+            break;
+        case 'r':
+            text = "\r";
+            break;
+        case 'n':
+            text = "\n";
+            break;
         // The writer uses these two as well, so a document reads back as it was written.
-        case 'v': text = "\v"; break;
-        case 'f': text = "\f"; break;
+        case 'v':
+            text = "\v";
+            break;
+        case 'f':
+            text = "\f";
+            break;
         case 'x': {
             if (i + 4 >= raw.size())
                 return std::nullopt;
@@ -87,7 +103,9 @@ std::optional<std::vector<Piece>> decode(std::string_view raw) {
             i += 4;
             break;
         }
-        default: text = std::string(1, e); break;
+        default:
+            text = std::string(1, e);
+            break;
         }
         out.push_back({std::move(text), true});
     }
@@ -99,7 +117,9 @@ std::optional<std::string> finish(std::string_view raw, bool unquote) {
     if (!pieces)
         return std::nullopt;
     auto& p = *pieces;
-    auto blank = [](const Piece& x) { return !x.escaped && x.text.size() == 1 && is_blank(x.text[0]); };
+    auto blank = [](const Piece& x) {
+        return !x.escaped && x.text.size() == 1 && is_blank(x.text[0]);
+    };
     size_t b = 0, e = p.size();
     while (b < e && blank(p[b]))
         ++b;
@@ -165,15 +185,33 @@ void escape_into(std::string& out, std::string_view text) {
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case 0x00: out += "\\0"; break;
-        case 0x07: out += "\\a"; break;
-        case 0x08: out += "\\b"; break;
-        case 0x09: out += "\\t"; break;
-        case 0x0A: out += "\\n"; break;
-        case 0x0B: out += "\\v"; break;
-        case 0x0C: out += "\\f"; break;
-        case 0x0D: out += "\\r"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case 0x00:
+            out += "\\0";
+            break;
+        case 0x07:
+            out += "\\a";
+            break;
+        case 0x08:
+            out += "\\b";
+            break;
+        case 0x09:
+            out += "\\t";
+            break;
+        case 0x0A:
+            out += "\\n";
+            break;
+        case 0x0B:
+            out += "\\v";
+            break;
+        case 0x0C:
+            out += "\\f";
+            break;
+        case 0x0D:
+            out += "\\r";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 out += "\\x00";

@@ -17,8 +17,8 @@ std::string wsl_conf_script(const IniDocument& doc) {
 }
 
 IniDocument read_wsl_conf(std::string_view name) {
-    auto run = run_wsl({"-d", std::string(name), "--user", "root", "--exec", "cat",
-                        "/etc/wsl.conf"});
+    auto run =
+        run_wsl({"-d", std::string(name), "--user", "root", "--exec", "cat", "/etc/wsl.conf"});
     if (!run.ok())
         return {};
     return parse_ini(run->stdout_text).value_or(IniDocument{});
@@ -29,8 +29,8 @@ Status write_wsl_conf(std::string_view name, const IniDocument& doc) {
     if (!registered.ok() || !registered.value())
         return error_message(fmt::format("{}: not registered", name));
 
-    auto run = run_wsl({"-d", std::string(name), "--user", "root", "--exec", "sh", "-c",
-                        wsl_conf_script(doc)});
+    auto run = run_wsl(
+        {"-d", std::string(name), "--user", "root", "--exec", "sh", "-c", wsl_conf_script(doc)});
     if (!run.ok())
         return std::move(run).error();
     if (run->exit_code != 0)
@@ -40,8 +40,8 @@ Status write_wsl_conf(std::string_view name, const IniDocument& doc) {
     auto running = is_running(name);
     if (running.ok() && running.value())
         KARV_TRY(terminate_distribution(name));
-    report_line(fmt::format("{}: /etc/wsl.conf written (the old one is at /etc/wsl.conf.bak)",
-                            name));
+    report_line(
+        fmt::format("{}: /etc/wsl.conf written (the old one is at /etc/wsl.conf.bak)", name));
     return success();
 }
 

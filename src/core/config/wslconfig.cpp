@@ -53,8 +53,8 @@ Status write_wslconfig(const IniDocument& doc) {
     if (current.state != FileText::State::Missing && !read_document(current))
         KARV_TRY(set_aside_invalid(path));
     KARV_TRY(write_file_atomically(path, ini_text(doc, "\r\n")));
-    report_line(fmt::format("{} written — run `karv shutdown` for it to take effect",
-                            path.string()));
+    report_line(
+        fmt::format("{} written — run `karv shutdown` for it to take effect", path.string()));
     return success();
 }
 

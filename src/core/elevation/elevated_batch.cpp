@@ -39,8 +39,7 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     bool tracking = needs_status_tracking(commands);
     // The log's folder is the user's own temporary folder; only "%" means anything to cmd
     // between double quotes.
-    std::string redirect =
-        fmt::format(" >> \"{}\" 2>&1", cmd_batch_percent(path_text(log_path)));
+    std::string redirect = fmt::format(" >> \"{}\" 2>&1", cmd_batch_percent(path_text(log_path)));
 
     std::string script = "@echo off";
     script += kEnd;

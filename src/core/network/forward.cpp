@@ -30,16 +30,11 @@ Args portproxy_add_command(const Forward& f) {
 }
 
 Args firewall_add_command(const Forward& f) {
-    return {"netsh",
-            "advfirewall",
-            "firewall",
-            "add",
-            "rule",
-            fmt::format("name={}", firewall_rule_name(f.listen_port)),
-            "dir=in",
-            "action=allow",
-            "protocol=TCP",
-            fmt::format("localport={}", f.listen_port)};
+    return {"netsh",        "advfirewall",
+            "firewall",     "add",
+            "rule",         fmt::format("name={}", firewall_rule_name(f.listen_port)),
+            "dir=in",       "action=allow",
+            "protocol=TCP", fmt::format("localport={}", f.listen_port)};
 }
 
 } // namespace
@@ -62,8 +57,8 @@ Args portproxy_delete_command(const Forward& f) {
 }
 
 Args firewall_delete_command(const Forward& f) {
-    return {"netsh", "advfirewall", "firewall", "delete", "rule",
-            fmt::format("name={}", firewall_rule_name(f.listen_port))};
+    return {"netsh",  "advfirewall", "firewall",
+            "delete", "rule",        fmt::format("name={}", firewall_rule_name(f.listen_port))};
 }
 
 std::vector<BatchCommand> add_forward_batch(const Forward& forward, bool firewall) {

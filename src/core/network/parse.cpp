@@ -78,7 +78,8 @@ Result<std::string> parse_ipv4(std::string_view text) {
     size_t start = 0;
     while (true) {
         size_t dot = s.find('.', start);
-        std::string_view part = s.substr(start, dot == std::string_view::npos ? s.npos : dot - start);
+        std::string_view part =
+            s.substr(start, dot == std::string_view::npos ? s.npos : dot - start);
         if (!all_digits(part) || part.size() > 3 || (part.size() > 1 && part[0] == '0'))
             return fail();
         int value = 0;

@@ -16,12 +16,12 @@ namespace karv {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kKinds{"ONCE",    "MINUTE",  "HOURLY", "DAILY",
-                                                  "WEEKLY", "ONSTART", "ONLOGON"};
+constexpr std::array<std::string_view, 7> kKinds{"ONCE",   "MINUTE",  "HOURLY", "DAILY",
+                                                 "WEEKLY", "ONSTART", "ONLOGON"};
 
 bool is_task_name_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
 }
 
 std::string lower_ascii(std::string text) {
@@ -109,8 +109,8 @@ Result<ScheduledTask> create_task(std::string_view name, std::string_view distri
 
     std::string kind = text::to_upper(schedule);
     if (std::find(kKinds.begin(), kKinds.end(), kind) == kKinds.end())
-        return error_message(fmt::format("{}: not one of {}", kind,
-                                         fmt::join(kKinds.begin(), kKinds.end(), ", ")));
+        return error_message(
+            fmt::format("{}: not one of {}", kind, fmt::join(kKinds.begin(), kKinds.end(), ", ")));
     auto registered = is_registered(distribution);
     if (!registered.ok() || !registered.value())
         return error_message(fmt::format("{}: not registered", distribution));
@@ -121,8 +121,11 @@ Result<ScheduledTask> create_task(std::string_view name, std::string_view distri
     if (!action_user && is_managed(distribution))
         action_user = "box";
 
-    Args args{"schtasks", "/Create", "/TN", task_path(task_name), "/TR",
-              task_command_line(distribution, command, action_user), "/SC", kind, "/F"};
+    Args args{"schtasks", "/Create",
+              "/TN",      task_path(task_name),
+              "/TR",      task_command_line(distribution, command, action_user),
+              "/SC",      kind,
+              "/F"};
     if (at)
         args.insert(args.end(), {"/ST", *at});
     if (every)
@@ -146,8 +149,8 @@ Status run_task(std::string_view name) {
     auto checked = check_task_name(name);
     if (!checked)
         return std::move(checked).error();
-    KARV_TRY(run_schtasks({"schtasks", "/Run", "/TN", task_path(*checked)}, name,
-                          "could not be run"));
+    KARV_TRY(
+        run_schtasks({"schtasks", "/Run", "/TN", task_path(*checked)}, name, "could not be run"));
     report_line(fmt::format("{}: started", name));
     return success();
 }

@@ -99,8 +99,8 @@ Status set_aside_invalid(const fs::path& path) {
     fs::rename(path, target, ec);
     if (ec)
         return filesystem_error(ec, path.string());
-    report_line(fmt::format("{} could not be read — set aside as {}", path.string(),
-                            target.string()));
+    report_line(
+        fmt::format("{} could not be read — set aside as {}", path.string(), target.string()));
     return success();
 }
 

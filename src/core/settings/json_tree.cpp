@@ -31,7 +31,8 @@ class Parser {
     size_t i_ = 0;
 
     void skip_space() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
             ++i_;
     }
 
@@ -46,13 +47,26 @@ class Parser {
         if (i_ >= s_.size() || depth > kMaxDepth)
             return false;
         switch (s_[i_]) {
-        case '{': return object(out, depth);
-        case '[': return array(out, depth);
-        case '"': out.type = JsonNode::Type::String; return string(out.text);
-        case 't': out.type = JsonNode::Type::Bool; out.boolean = true; return literal("true");
-        case 'f': out.type = JsonNode::Type::Bool; out.boolean = false; return literal("false");
-        case 'n': out.type = JsonNode::Type::Null; return literal("null");
-        default: return number(out);
+        case '{':
+            return object(out, depth);
+        case '[':
+            return array(out, depth);
+        case '"':
+            out.type = JsonNode::Type::String;
+            return string(out.text);
+        case 't':
+            out.type = JsonNode::Type::Bool;
+            out.boolean = true;
+            return literal("true");
+        case 'f':
+            out.type = JsonNode::Type::Bool;
+            out.boolean = false;
+            return literal("false");
+        case 'n':
+            out.type = JsonNode::Type::Null;
+            return literal("null");
+        default:
+            return number(out);
         }
     }
 
@@ -169,14 +183,30 @@ class Parser {
                 return false;
             char e = s_[i_++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 char32_t cp;
                 if (!hex4(cp))
@@ -195,7 +225,8 @@ class Parser {
                 append_utf8(out, cp);
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
         return false;
@@ -238,8 +269,7 @@ class Parser {
         out.text = std::string(text);
         const char* first = text.data();
         const char* last = first + text.size();
-        if (integral && negative &&
-            std::from_chars(first, last, out.integer).ec == std::errc{}) {
+        if (integral && negative && std::from_chars(first, last, out.integer).ec == std::errc{}) {
             out.type = JsonNode::Type::Integer;
             return true;
         }

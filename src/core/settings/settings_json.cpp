@@ -47,8 +47,12 @@ bool read_port(const JsonNode& n, std::uint16_t& out) {
 // The nearest 32-bit float of the number as written; too large a magnitude is infinite.
 bool read_float(const JsonNode& n, float& out) {
     switch (n.type) {
-    case JsonNode::Type::Integer: out = static_cast<float>(n.integer); return true;
-    case JsonNode::Type::Unsigned: out = static_cast<float>(n.unsigned_integer); return true;
+    case JsonNode::Type::Integer:
+        out = static_cast<float>(n.integer);
+        return true;
+    case JsonNode::Type::Unsigned:
+        out = static_cast<float>(n.unsigned_integer);
+        return true;
     case JsonNode::Type::Float: {
         const char* first = n.text.data();
         const char* last = first + n.text.size();
@@ -64,12 +68,14 @@ bool read_float(const JsonNode& n, float& out) {
             out = static_cast<float>(n.number);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 // An object read by its known keys: each may come once; unknown keys are skipped.
-template <class Fn> bool read_known_keys(const Members& members, const std::vector<std::string_view>& known, Fn&& fn) {
+template <class Fn>
+bool read_known_keys(const Members& members, const std::vector<std::string_view>& known, Fn&& fn) {
     std::vector<bool> seen(known.size(), false);
     for (const auto& [key, value] : members) {
         for (size_t k = 0; k < known.size(); ++k) {
@@ -88,12 +94,18 @@ template <class Fn> bool read_known_keys(const Members& members, const std::vect
 bool read_proxy(const JsonNode& n, Proxy& proxy) {
     auto field = [&](size_t index, const JsonNode& value) {
         switch (index) {
-        case 0: return read_bool(value, proxy.enabled);
-        case 1: return read_string(value, proxy.host);
-        case 2: return read_string(value, proxy.port);
-        case 3: return read_string(value, proxy.username);
-        case 4: return read_string(value, proxy.password);
-        default: return read_string(value, proxy.no_proxy);
+        case 0:
+            return read_bool(value, proxy.enabled);
+        case 1:
+            return read_string(value, proxy.host);
+        case 2:
+            return read_string(value, proxy.port);
+        case 3:
+            return read_string(value, proxy.username);
+        case 4:
+            return read_string(value, proxy.password);
+        default:
+            return read_string(value, proxy.no_proxy);
         }
     };
     if (n.type == JsonNode::Type::Array) {
@@ -106,8 +118,8 @@ bool read_proxy(const JsonNode& n, Proxy& proxy) {
     }
     if (n.type != JsonNode::Type::Object)
         return false;
-    return read_known_keys(n.members, {"enabled", "host", "port", "username", "password", "no_proxy"},
-                           field);
+    return read_known_keys(n.members,
+                           {"enabled", "host", "port", "username", "password", "no_proxy"}, field);
 }
 
 bool read_directories(const JsonNode& n, std::map<std::string, std::string>& out) {
@@ -129,11 +141,12 @@ bool read_saved_forward(const JsonNode& n, SavedForward& out) {
     if (n.type != JsonNode::Type::Object)
         return false;
     bool has_distro = false, has_port = false;
-    bool ok = read_known_keys(n.members, {"distro", "connect_port"}, [&](size_t k, const JsonNode& v) {
-        if (k == 0)
-            return has_distro = read_string(v, out.distro);
-        return has_port = read_port(v, out.connect_port);
-    });
+    bool ok =
+        read_known_keys(n.members, {"distro", "connect_port"}, [&](size_t k, const JsonNode& v) {
+            if (k == 0)
+                return has_distro = read_string(v, out.distro);
+            return has_port = read_port(v, out.connect_port);
+        });
     return ok && has_distro && has_port;
 }
 
@@ -152,10 +165,14 @@ bool read_forwards(const JsonNode& n, std::map<std::string, SavedForward>& out) 
 bool read_settings(const JsonNode& root, Settings& settings) {
     auto field = [&](size_t index, const JsonNode& value) {
         switch (index) {
-        case 0: return read_proxy(value, settings.proxy);
-        case 1: return read_directories(value, settings.directories);
-        case 2: return read_forwards(value, settings.forwards);
-        default: return read_float(value, settings.font_scale);
+        case 0:
+            return read_proxy(value, settings.proxy);
+        case 1:
+            return read_directories(value, settings.directories);
+        case 2:
+            return read_forwards(value, settings.forwards);
+        default:
+            return read_float(value, settings.font_scale);
         }
     };
     if (root.type == JsonNode::Type::Array) {
@@ -177,13 +194,27 @@ void write_json_string(std::string& out, std::string_view text) {
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 out += "\\u00";

@@ -127,10 +127,12 @@ constexpr std::array<std::string_view, 6> kKnownStates{
 // Splits "<description>  <state>". A known state at the end after two or more blanks decides,
 // because a description may itself hold two blanks in a row; otherwise the first run of two
 // blanks ends the description.
-std::optional<std::pair<std::string_view, std::string_view>> split_description(std::string_view rest) {
+std::optional<std::pair<std::string_view, std::string_view>>
+split_description(std::string_view rest) {
     std::string low = lower(rest);
     for (std::string_view state : kKnownStates) {
-        if (low.size() < state.size() + 3 || low.compare(low.size() - state.size(), state.size(), state) != 0)
+        if (low.size() < state.size() + 3 ||
+            low.compare(low.size() - state.size(), state.size(), state) != 0)
             continue;
         size_t end = rest.size() - state.size();
         if (is_space(rest[end - 1]) && is_space(rest[end - 2]))

@@ -70,8 +70,8 @@ Status usb_attach(std::string_view bus_id, const std::optional<std::string>& dis
     if (distribution) {
         auto running = is_running(*distribution);
         if (!running.ok() || !running.value())
-            return error_message(fmt::format(
-                "{}: not running — start it before attaching a device", *distribution));
+            return error_message(
+                fmt::format("{}: not running — start it before attaching a device", *distribution));
     }
     Args attach{"usbipd", "attach", "--wsl"};
     if (distribution)
@@ -83,8 +83,8 @@ Status usb_attach(std::string_view bus_id, const std::optional<std::string>& dis
         report_line(fmt::format("{}: attaching ...", bus_id));
         run = run_captured_args(attach);
     } else {
-        report_line(fmt::format(
-            "{}: sharing and attaching (administrator permission required) ...", bus_id));
+        report_line(fmt::format("{}: sharing and attaching (administrator permission required) ...",
+                                bus_id));
         run = run_elevated("karv-usb", {{{"usbipd", "bind", "--busid", std::string(bus_id)}, false},
                                         {attach, false}});
     }

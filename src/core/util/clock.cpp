@@ -64,10 +64,9 @@ RecordingClock::RecordingClock(std::optional<std::chrono::milliseconds> every_li
         state->pauses.push_back(d);
     });
     previous_scale_ = set_time_limit_scale(
-        every_limit ? TimeLimitScale([limit = *every_limit](std::chrono::milliseconds) {
-            return limit;
-        })
-                    : TimeLimitScale());
+        every_limit
+            ? TimeLimitScale([limit = *every_limit](std::chrono::milliseconds) { return limit; })
+            : TimeLimitScale());
 }
 
 RecordingClock::~RecordingClock() {

@@ -24,12 +24,6 @@ std::string random_suffix() {
 
 } // namespace
 
-fs::path user_temp_dir() {
-    std::error_code ec;
-    auto dir = fs::temp_directory_path(ec);
-    return ec ? fs::path(".") : dir;
-}
-
 Result<TempDir> TempDir::create(std::string_view prefix) {
     std::error_code ec;
     auto parent = fs::temp_directory_path(ec);

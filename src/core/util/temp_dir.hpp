@@ -10,12 +10,10 @@
 
 namespace karv {
 
-// The folder Windows names for the user's temporary files (TMP, TEMP, ...; TMPDIR on Linux).
-std::filesystem::path user_temp_dir();
-
 class TempDir {
   public:
-    // Creates "<prefix>XXXXXX" in the user's temporary folder; another random name is taken
+    // Creates "<prefix>XXXXXX" in the user's temporary folder (the one Windows names for the
+    // user's temporary files; TMPDIR on Linux); another random name is taken
     // when one exists. The error is the Io error of the folder creation.
     static Result<TempDir> create(std::string_view prefix);
     // The same inside the given folder (which must exist).

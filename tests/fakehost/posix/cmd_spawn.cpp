@@ -66,8 +66,8 @@ std::optional<int> run_program(const Launch& launch, std::string& error) {
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv_text.front().c_str(), &actions, nullptr, argv.data(),
-                         envp.data());
+    int rc =
+        posix_spawn(&pid, argv_text.front().c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close_all();
     if (rc != 0) {

@@ -16,7 +16,7 @@ std::wstring wide(std::string_view utf8) {
 HANDLE open_file(const OpenFile& file) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     std::wstring path = file.path.empty() ? L"NUL" : file.path.wstring();
-    DWORD access = file.mode == OpenFile::Mode::Read ? GENERIC_READ
+    DWORD access = file.mode == OpenFile::Mode::Read     ? GENERIC_READ
                    : file.mode == OpenFile::Mode::Append ? FILE_APPEND_DATA
                                                          : GENERIC_WRITE;
     DWORD disposition = file.mode == OpenFile::Mode::Read       ? OPEN_EXISTING
@@ -60,8 +60,8 @@ std::optional<int> run_program(const Launch& launch, std::string& error) {
 
     PROCESS_INFORMATION process{};
     BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                  CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                                  environment.data(), nullptr, &startup, &process);
+                                  CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                                  nullptr, &startup, &process);
     DWORD code = GetLastError();
     close_all();
     if (!started) {

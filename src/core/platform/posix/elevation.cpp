@@ -28,9 +28,10 @@ Error could_not_elevate(const std::string& program, int code) {
 // for itself (WSL_UTF8 among them).
 EnvList elevated_environment() {
     static constexpr std::array<std::string_view, 14> kept = {
-        "PATH",         "PATHEXT", "SystemRoot",     "ComSpec", "USERPROFILE",
-        "APPDATA",      "LOCALAPPDATA", "TMP",       "TEMP",    "TMPDIR",
-        "HOME",         "USER",    "XDG_STATE_HOME", "KARV_FAKE_STATE"};
+        "PATH",           "PATHEXT",        "SystemRoot",   "ComSpec",
+        "USERPROFILE",    "APPDATA",        "LOCALAPPDATA", "TMP",
+        "TEMP",           "TMPDIR",         "HOME",         "USER",
+        "XDG_STATE_HOME", "KARV_FAKE_STATE"};
     EnvList env;
     for (auto name : kept)
         if (auto value = get_env(name))
@@ -42,9 +43,9 @@ EnvList elevated_environment() {
 Result<std::int32_t> run_and_wait(const LaunchRequest& request) {
     auto launched = launch(request);
     if (!launched.child)
-        return launched.failure.not_found ? could_not_elevate(request.argv.front(), kFileNotFound)
-                                          : could_not_elevate(request.argv.front(),
-                                                              launched.failure.code);
+        return launched.failure.not_found
+                   ? could_not_elevate(request.argv.front(), kFileNotFound)
+                   : could_not_elevate(request.argv.front(), launched.failure.code);
     return launched.child->wait();
 }
 

@@ -32,9 +32,9 @@ std::optional<StartFailure> launch_detached_command_line(std::string_view progra
 
     // The null device as the three standard streams, and no other handle inherited.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                     0, nullptr);
+    HANDLE null_device =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
     if (null_device == INVALID_HANDLE_VALUE)
         return failure_of(GetLastError());
 

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 #include <windows.h>
+
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 namespace karv::platform {
