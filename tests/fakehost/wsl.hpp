@@ -44,6 +44,9 @@ std::vector<Distro> load_distros();
 void save_distros(const std::vector<Distro>& distros);
 Distro* find_distro(std::vector<Distro>& distros, std::string_view name);
 
+// True for an archive this simulated host exported: importing it restores a backup.
+bool is_exported_backup(const std::string& file);
+
 // The text wsl.exe prints for an unknown distribution, with CR LF.
 std::string not_found_text(std::string_view name);
 

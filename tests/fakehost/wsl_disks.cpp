@@ -92,7 +92,7 @@ int export_distro(const std::string& name, const std::string& file, bool vhd) {
 std::optional<int> import_backup(const std::string& name, const std::string& folder,
                                  const std::string& file, bool vhd) {
     auto doc = nlohmann::json::parse(read_text(file), nullptr, false);
-    bool ours = doc.is_object() && doc.contains(kExportMarker);
+    bool ours = is_exported_backup(file);
     if (!ours && !vhd)
         return std::nullopt;
     if (switch_on("import-fails"))
@@ -342,4 +342,13 @@ std::optional<int> handle(const ToolArgs& a) {
 FAKE_WSL_HANDLER(handle);
 
 } // namespace
+} // namespace fake::wsl
+
+namespace fake::wsl {
+
+bool is_exported_backup(const std::string& file) {
+    auto doc = nlohmann::json::parse(read_text(file), nullptr, false);
+    return doc.is_object() && doc.contains(kExportMarker);
+}
+
 } // namespace fake::wsl

@@ -157,7 +157,7 @@ int shell(const std::string& name, const std::string& user) {
 }
 
 std::optional<int> handle(const ToolArgs& a) {
-    if (matches(a, {"--import", "*", "*", "*", "--version", "2"}))
+    if (matches(a, {"--import", "*", "*", "*", "--version", "2"}) && !is_exported_backup(a[3]))
         return import_distro(a[1], a[2], a[3]);
     if (matches(a, {"--unregister", "*"}))
         return unregister(a[1]);
