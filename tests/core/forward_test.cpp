@@ -59,6 +59,31 @@ TEST(ForwardParse, NetshListingKeepsOnlyIPv4Rules) {
     EXPECT_TRUE(parse_portproxy_show("The following command was not found: x.\r\n").empty());
 }
 
+// The batch as cmd reads it: the deletes keep their harmless failure out of the log, and the
+// rule name travels as one argument (its quotes escaped for cmd).
+TEST(ForwardBatch, AddIsFourCommandLines) {
+    auto script = batch_script(add_forward_batch({"0.0.0.0", 8080, "172.20.1.2", 80}, true),
+                               "C:\\Temp\\karv-forward-a1B2c3\\karv-forward.log");
+    ASSERT_TRUE(script.ok());
+    std::vector<std::string> commands;
+    size_t start = 0;
+    for (size_t end; (end = script->find("\r\n", start)) != std::string::npos; start = end + 2)
+        if (script->compare(start, 6, "netsh ") == 0)
+            commands.push_back(script->substr(start, end - start));
+    const std::string log = " >> \"C:\\Temp\\karv-forward-a1B2c3\\karv-forward.log\" 2>&1";
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{
+                  "netsh interface portproxy delete v4tov4 listenaddress=0.0.0.0 listenport=8080 "
+                  ">nul 2>&1",
+                  "netsh interface portproxy add v4tov4 listenaddress=0.0.0.0 listenport=8080 "
+                  "connectaddress=172.20.1.2 connectport=80" +
+                      log,
+                  "netsh advfirewall firewall delete rule ^\"name=karv 8080^\" >nul 2>&1",
+                  "netsh advfirewall firewall add rule ^\"name=karv 8080^\" dir=in action=allow "
+                  "protocol=TCP localport=8080" +
+                      log}));
+}
+
 class ForwardTest : public ::testing::Test {
   protected:
     FakeHost host;

@@ -101,10 +101,17 @@ TEST_F(OpenTest, AFolderNamedWtExeIsNotWindowsTerminal) {
 }
 
 TEST_F(OpenTest, CodeOpensTheRemoteThroughCmd) {
-    ASSERT_TRUE(open_in_code("dev", "/home/me/100% & done").ok());
+    ASSERT_TRUE(open_in_code("dev", "/home/me/100% (new)").ok());
     auto calls = test::wait_for_calls(host, "code.exe");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (Call{"code.exe", "--remote", "wsl+dev", "/home/me/100% & done"}));
+    EXPECT_EQ(calls[0], (Call{"code.exe", "--remote", "wsl+dev", "/home/me/100% (new)"}));
+
+    // code.cmd reads its arguments once more, unquoted where they hold no blank.
+    auto refused = open_in_code("dev", "/srv/x&calc");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "/srv/x&calc: VS Code cannot be opened in a directory whose "
+                                      "name holds any of \" & | < > ^");
+    EXPECT_EQ(host.calls_of("cmd.exe").size(), 1u);
 }
 
 TEST_F(OpenTest, TerminalAndCodeRefuseANameThatIsNotRegistered) {

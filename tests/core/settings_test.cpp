@@ -128,6 +128,9 @@ TEST(SettingsRead, AnyFaultMakesTheWholeFileUnusable) {
     };
     for (const char* text : invalid)
         EXPECT_FALSE(parse_settings_json(text)) << text;
+    // Nesting deeper than any settings file needs is refused, not followed down the stack.
+    std::string deep = "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_FALSE(parse_settings_json(deep));
 }
 
 TEST(SettingsRead, OptionalKeysArrayFormsAndDuplicatesThatAreAllowed) {

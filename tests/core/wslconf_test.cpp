@@ -55,6 +55,21 @@ TEST(WslConfig, AFileThatDoesNotParseIsSetAsideBeforeAWrite) {
     EXPECT_EQ(ini_get(read_wslconfig(), "wsl2", "memory", ""), "2GB");
 }
 
+TEST(WslConfig, AFileThatIsALinkStaysALink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
+    FakeHost host;
+    fs::path real = host.root / "dotfiles" / "wslconfig";
+    test::write_file(real, "[wsl2]\nmemory=4GB\n");
+    fs::create_symlink(real, host.profile / ".wslconfig");
+    IniDocument doc = read_wslconfig();
+    set_or_remove_key(doc, "wsl2", "swap", "0");
+    ASSERT_TRUE(write_wslconfig(doc).ok());
+    EXPECT_TRUE(fs::is_symlink(host.profile / ".wslconfig"));
+    EXPECT_EQ(test::read_file(real), "[wsl2]\r\nmemory=4GB\r\nswap=0\r\n");
+}
+
 TEST(WslConfig, WithoutAProfileTheFileIsInTheCurrentFolder) {
     FakeHost host;
     host.set_env("USERPROFILE", "");

@@ -27,7 +27,14 @@ bool has_folder(std::string_view program) {
 
 bool is_file(const fs::path& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    auto status = fs::status(path, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        // A link that cannot be followed, such as the app execution alias by which Windows
+        // Terminal's wt.exe is installed, is judged by itself; CreateProcess starts it.
+        status = fs::symlink_status(path, ec);
+        return !ec && fs::exists(status) && !fs::is_directory(status);
+    }
+    return fs::is_regular_file(status);
 }
 
 std::vector<fs::path> split_path_list(std::string_view list) {

@@ -61,7 +61,16 @@ FileText read_whole_file(const fs::path& path) {
     return {FileText::State::Read, std::move(buffer).str()};
 }
 
-Status write_file_atomically(const fs::path& path, std::string_view bytes) {
+Status write_file_atomically(const fs::path& given, std::string_view bytes) {
+    // A file that is a link (to a dotfiles folder, say) keeps being one: the link's target is
+    // what gets replaced.
+    std::error_code link_ec;
+    fs::path path = given;
+    if (fs::is_symlink(fs::symlink_status(given, link_ec))) {
+        auto target = fs::canonical(given, link_ec);
+        if (!link_ec)
+            path = target;
+    }
     fs::path temp = path;
     temp += ".tmp-" + random_suffix();
     errno = 0;
