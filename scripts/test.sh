@@ -6,19 +6,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KARV_JOBS:-$(nproc)}
 export KARV_JOBS=$jobs
+phase() {
+  echo "== $1 (at ${SECONDS}s)"
+}
 
+phase "Packages"
 bash scripts/deps.sh
 
-echo "== Linux: build and tests"
+phase "Linux: build"
 bash scripts/build.sh linux
+phase "Linux: tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== Windows: build karv.exe and its tests, run them under Wine"
 # Wine's server and services start before anything runs a Windows program under a captured
 # stream (see scripts/wine.sh); the server is stopped however this script ends.
+phase "Windows: Wine prefix"
 mkdir -p build-win
 trap 'bash scripts/wine.sh build-win down' EXIT
 bash scripts/wine.sh build-win up
+phase "Windows: build karv.exe and its tests"
 bash scripts/build.sh windows
+phase "Windows: tests under Wine"
 bash scripts/wine.sh build-win up
 ctest --test-dir build-win --output-on-failure -j "$jobs"
+phase "All tests passed"

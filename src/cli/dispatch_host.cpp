@@ -9,6 +9,7 @@
 #include "core/scheduler/tasks.hpp"
 #include "core/settings/proxy.hpp"
 #include "core/settings/settings.hpp"
+#include "core/text/ascii.hpp"
 #include "core/usb/usb.hpp"
 
 #include <fmt/format.h>
@@ -19,15 +20,6 @@ namespace {
 
 template <class... Fs> struct Arms : Fs... { using Fs::operator()...; };
 template <class... Fs> Arms(Fs...) -> Arms<Fs...>;
-
-std::string trim(std::string_view text) {
-    const char* blanks = " \t\r\n\v\f";
-    size_t b = text.find_first_not_of(blanks);
-    if (b == std::string_view::npos)
-        return {};
-    size_t e = text.find_last_not_of(blanks);
-    return std::string(text.substr(b, e - b + 1));
-}
 
 Status run_terminal(const std::string& name) {
     std::string directory = start_directory(name);
@@ -43,7 +35,7 @@ Status run_code(const std::string& name) {
 Status run_vm(const Command::Vm& vm) {
     IniDocument doc = read_wslconfig();
     if (!vm.memory && !vm.processors && !vm.networking) {
-        std::string text = trim(ini_text(doc));
+        std::string text(karv::text::trim(ini_text(doc)));
         print_out(text.empty() ? "No .wslconfig — every default applies.\n" : text + "\n");
         return success();
     }

@@ -4,6 +4,8 @@
 // surrogates) so a path reaches the file system exactly as the operating system handed it over,
 // while a text argument with such a code unit is refused as not valid Unicode.
 
+#include "core/text/unicode.hpp"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@ std::string wtf8_from_utf16(std::u16string_view units);
 std::u16string utf16_from_wtf8(std::string_view bytes);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view bytes);
+using unicode::is_valid_utf8;
 
 // An argument word as a path: Windows re-reads the WTF-8 as UTF-16; elsewhere the bytes are
 // the path.

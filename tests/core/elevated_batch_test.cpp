@@ -101,6 +101,13 @@ TEST(CmdCommandLine, LineBreaksAndNulCannotBeCarried) {
     EXPECT_EQ(cmd_command_line({}, CmdContext::BatchFile).error().text(), "nothing to run");
 }
 
+TEST(CmdScriptParameters, KeepThePathQuotedAndEveryPercentOutsideTheQuotes) {
+    EXPECT_EQ(cmd_script_parameters("C:\\Users\\R&D x\\Temp\\karv-AbC123\\karv.cmd"),
+              "/d /v:off /s /c \"\"C:\\Users\\R&D x\\Temp\\karv-AbC123\\karv.cmd\"\"");
+    EXPECT_EQ(cmd_script_parameters("C:\\%TEMP%\\k.cmd"),
+              "/d /v:off /s /c \"\"C:\\\"%\"TEMP\"%\"\\k.cmd\"\"");
+}
+
 TEST(BatchScript, OneCommandIsTheCommandAndTheLogRedirection) {
     fs::path log = fs::path("/tmp/karv-mount-Ab3dE9") / "karv-mount.log";
     auto script = batch_script({{{"wsl.exe", "--mount", "\\\\.\\PHYSICALDRIVE2"}}}, log);
@@ -156,6 +163,26 @@ TEST(RunElevated, ExitsWithTheFirstFailureThatMattersAfterRunningEverything) {
     ASSERT_TRUE(harmless.ok());
     EXPECT_EQ(harmless->exit_code, 0);
     EXPECT_EQ(harmless->stderr_text, "");
+}
+
+// A user's temporary folder may hold characters cmd reads as its own (a user named "R&D"):
+// the script must still run, once, with its commands' arguments unchanged.
+TEST(RunElevated, RunsFromATemporaryFolderHoldingCmdCharacters) {
+    for (const std::string folder :
+         {"R&D", "R&D x", "a b(1)", "100%", "%PATH%", "x^y", "p|q", "%%a% b%", "!x!"}) {
+        test::FakeHost host;
+        auto temp = host.root / folder;
+        fs::create_directories(temp);
+        for (const char* name : {"TMP", "TEMP", "TMPDIR"})
+            host.set_env(name, temp.string());
+
+        auto out = run_elevated("karv-test", {{echoargs({"a&b", "c d"})}});
+        ASSERT_TRUE(out.ok()) << folder << ": " << out.error().text();
+        EXPECT_EQ(out->exit_code, 0) << folder;
+        EXPECT_EQ(out->stdout_text, "[a&b]\r\n[c d]\r\n") << folder;
+        EXPECT_EQ(host.calls_of("echoargs.exe").size(), 1u) << folder;
+        EXPECT_TRUE(leftovers(temp).empty()) << folder;
+    }
 }
 
 TEST(RunElevated, ElevatedCommandsGetAFreshEnvironment) {

@@ -47,6 +47,21 @@ TEST_F(MoveTest, MovesARunningDistributionAndReportsWhereTheRegistrySaysItIs) {
     EXPECT_TRUE(temp_entries().empty());
 }
 
+TEST_F(MoveTest, ARelativeTargetReachesTheElevatedBatchAsAFullPath) {
+    add_distro("dev");
+    auto work = host.root / "work";
+    fs::create_directories(work);
+    std::error_code ec;
+    auto saved = fs::current_path();
+    fs::current_path(work);
+    auto moved = move_distribution("dev", "new-home");
+    fs::current_path(saved, ec);
+    ASSERT_TRUE(moved.ok()) << moved.error().text();
+    EXPECT_EQ(wsl_calls().back(),
+              (Calls::value_type{"--manage", "dev", "--move", (work / "new-home").string()}));
+    EXPECT_EQ(find_distro_record("dev")->base_path, work / "new-home");
+}
+
 TEST_F(MoveTest, SuccessWithoutAChangedLocationIsAFailure) {
     auto old_folder = add_distro("dev");
     host.set_switch("move-ignored");

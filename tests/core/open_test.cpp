@@ -80,6 +80,10 @@ TEST_F(OpenTest, WithoutWindowsTerminalCmdStartsWslWithExactlyTheArguments) {
     ASSERT_TRUE(open_terminal("dev", dir, {{"HTTP_PROXY", proxy}}).ok());
     auto starts = test::wait_for_calls(host, "cmd.exe");
     ASSERT_EQ(starts.size(), 1u);
+    // `start` takes its first double-quoted word as the new window's title.
+    ASSERT_EQ(starts[0].size(), 2u);
+    EXPECT_TRUE(starts[0][1].starts_with("/c start ^\"WSL: dev^\" wsl.exe -d dev --cd "))
+        << starts[0][1];
     auto shells = test::wait_for_calls(host, "wsl.exe", 2); // the registration check, the shell
     ASSERT_EQ(shells.size(), 2u);
     EXPECT_EQ(shells[1], (Call{"wsl.exe", "-d", "dev", "--cd", dir, "--", "bash", "-lc",

@@ -27,6 +27,9 @@ TEST(UsbParse, StateDocumentAsUsbipdWritesIt) {
               (std::vector<UsbDevice>{{"1-4", "USB-SERIAL CH340 (COM3)", "1a86:7523", false, false},
                                       {"2-1", "Disk", "0781:5581", true, true},
                                       {"3-3", "", "", false, false}}));
+    // Keys other than the five are passed over whatever their values, the instance id included.
+    EXPECT_EQ(usb_parse_state(R"({"Devices": [{"BusId": "4-1", "InstanceId": 7, "X": null}]})"),
+              (std::vector<UsbDevice>{{"4-1", "", "", false, false}}));
     EXPECT_TRUE(usb_parse_state(R"({"Devices": []})").empty());
     EXPECT_TRUE(usb_parse_state(R"({})").empty());
 }

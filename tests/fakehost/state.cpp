@@ -1,6 +1,7 @@
 #include "fakehost/state.hpp"
 
 #include "core/platform/environment.hpp"
+#include "core/text/unicode.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -78,37 +79,10 @@ void write_err(std::string_view bytes) {
 
 std::string utf16le(std::string_view utf8) {
     std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp;
-        int len;
-        if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if ((c >> 5) == 6) {
-            cp = c & 0x1F;
-            len = 2;
-        } else if ((c >> 4) == 14) {
-            cp = c & 0x0F;
-            len = 3;
-        } else {
-            cp = c & 0x07;
-            len = 4;
-        }
-        for (int k = 1; k < len && i + k < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += len;
-        auto unit = [&out](char16_t u) {
-            out.push_back(static_cast<char>(u & 0xFF));
-            out.push_back(static_cast<char>(u >> 8));
-        };
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            unit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            unit(static_cast<char16_t>(cp));
-        }
+    // WTF-8, so a test can hand a lone surrogate to a tool that writes UTF-16.
+    for (char16_t unit : karv::unicode::utf16_from_utf8(utf8, true)) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
     }
     return out;
 }

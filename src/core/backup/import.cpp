@@ -6,6 +6,7 @@
 #include "core/lifecycle/wsl_stdout.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/report.hpp"
+#include "core/text/ascii.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using text::trim;
+
 // The text after the last dot of the file name is "vhdx", in any letter case.
 bool is_virtual_disk(const fs::path& file) {
     std::string name = path_text(file.filename());
@@ -27,15 +30,6 @@ bool is_virtual_disk(const fs::path& file) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == "vhdx";
-}
-
-std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 } // namespace

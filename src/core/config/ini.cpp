@@ -1,5 +1,8 @@
 #include "core/config/ini.hpp"
 
+#include "core/text/ascii.hpp"
+#include "core/text/unicode.hpp"
+
 #include <algorithm>
 
 namespace karv {
@@ -15,29 +18,6 @@ std::string_view trim_blanks(std::string_view s) {
     while (!s.empty() && is_blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // One decoded piece of a key or value; escaped pieces are never trimmed or taken as quotes.
@@ -92,14 +72,14 @@ std::optional<std::vector<Piece>> decode(std::string_view raw) {
                 return std::nullopt;
             char32_t cp = 0;
             for (int k = 1; k <= 4; ++k) {
-                int h = hex_value(raw[i + k]);
+                int h = karv::text::hex_digit_value(raw[i + k]);
                 if (h < 0)
                     return std::nullopt;
                 cp = cp * 16 + static_cast<char32_t>(h);
             }
             if (cp >= 0xD800 && cp <= 0xDFFF)
                 return std::nullopt;
-            append_utf8(text, cp);
+            unicode::append_utf8(text, cp);
             i += 4;
             break;
         }

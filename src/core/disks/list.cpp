@@ -1,5 +1,6 @@
 #include "core/disks/disks.hpp"
 
+#include "core/text/ascii.hpp"
 #include "core/util/clock.hpp"
 
 #include <cctype>
@@ -9,6 +10,8 @@
 namespace karv {
 namespace {
 
+using text::trim;
+
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -17,15 +20,6 @@ constexpr const char* kBootDiskScript = "Get-CimInstance Win32_DiskPartition | W
                                         "DiskIndex";
 constexpr const char* kDiskScript = "Get-CimInstance Win32_DiskDrive | Select-Object DeviceID, "
                                     "Model, Size, Index, InterfaceType | ConvertTo-Json";
-
-std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 // Decimal digits with at most one leading "+", no blanks, within the maximum.
 std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t maximum) {

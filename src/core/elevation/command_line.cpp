@@ -126,6 +126,18 @@ std::u16string to_wide(std::string_view utf8) {
     return out;
 }
 
+std::string cmd_script_parameters(std::string_view script_path) {
+    std::string parameters = "/d /v:off /s /c \"\"";
+    for (char c : script_path) {
+        if (c == '%')
+            parameters += "\"%\"";
+        else
+            parameters += c;
+    }
+    parameters += "\"\"";
+    return parameters;
+}
+
 std::string cmd_batch_percent(std::string_view text) {
     std::string out;
     for (char c : text) {

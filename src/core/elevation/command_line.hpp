@@ -37,6 +37,16 @@ enum class CmdContext { BatchFile, CommandLine };
 // through another round of C-runtime quoting would undo the escaping.
 Result<std::string> cmd_command_line(const std::vector<std::string>& args, CmdContext context);
 
+// The parameters of an elevated cmd.exe that runs one batch script, whatever the script's path
+// holds (a user's temporary folder may hold "&", "^", "(", ")", "%" or blanks):
+// "/d /v:off /s /c " and the path between two pairs of double quotes. "/d" keeps AutoRun
+// commands out, "/v:off" "!" expansion; with "/s" cmd removes only the outer pair, so the path
+// stays quoted. Each "%" of the path stands outside the quotes as "\"%\"": cmd expands "%name%"
+// even between quotes, and no variable's name holds a double quote.
+// They are cmd's own command line: handed on through another round of C-runtime quoting they
+// would no longer work.
+std::string cmd_script_parameters(std::string_view script_path);
+
 // cmd.exe's reading of "%" in a batch file: the text with every "%" doubled.
 std::string cmd_batch_percent(std::string_view text);
 

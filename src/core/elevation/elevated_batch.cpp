@@ -79,7 +79,10 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
         return std::move(script).error();
     KARV_TRY(write_file_bytes(script_path, *script));
 
-    auto code = platform::elevate({"cmd.exe", "/c", path_text(script_path)});
+    // The user's temporary folder may hold characters cmd reads as its own ("R&D"): the path
+    // goes to cmd in its own quoting, not the C runtime's.
+    auto code =
+        platform::elevate_command_line("cmd.exe", cmd_script_parameters(path_text(script_path)));
     if (!code)
         return std::move(code).error();
 

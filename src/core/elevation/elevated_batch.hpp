@@ -40,12 +40,13 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
                                  const std::filesystem::path& log_path);
 
 // Runs the commands as one elevated batch in a working folder "<tag>-XXXXXX" of the user's
-// temporary folder (script "<tag>.cmd", log "<tag>.log"), removed on every way out.
+// temporary folder (script "<tag>.cmd", log "<tag>.log"), removed on every way out. The
+// elevated program is cmd.exe with cmd_script_parameters of the script's path.
 // The result: stdout_text is the decoded log (empty when it cannot be read), stderr_text the
 // same text when the exit code is not 0 (else empty), exit_code the elevated cmd.exe's.
 // A non-zero exit code is no error: the caller builds its own message, usually followed by
 // " — " and error_head of the result.
-// Errors: the Io error of the folder or script; the errors of platform::elevate ("administrator
+// Errors: the Io error of the folder or script; the errors of elevation ("administrator
 // permission was declined", "could not elevate cmd.exe (error N)"); the Process error of an
 // argument that cmd cannot carry (nothing elevated then).
 Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands);

@@ -1,21 +1,13 @@
 #include "core/info/probe_output.hpp"
+#include "core/text/ascii.hpp"
 
 #include <regex>
 
 namespace karv {
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+using text::is_space;
+using text::trim;
 
 // Lines at line feeds, a carriage return at a line's end removed; a last line without a line
 // feed counts, the empty piece after a final line feed does not.

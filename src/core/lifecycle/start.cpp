@@ -3,6 +3,7 @@
 #include "core/lifecycle/seed.hpp"
 #include "core/lifecycle/wsl_stdout.hpp"
 #include "core/report.hpp"
+#include "core/text/ascii.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
@@ -17,15 +18,6 @@ Error seed_not_applied(std::string_view name) {
         "Run `karv delete {0}` and create it again; the rootfs is cached, so that is an import "
         "and not another download.",
         name, default_user_id, default_user_name));
-}
-
-std::string trim(std::string_view s) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    auto last = s.find_last_not_of(blanks);
-    return std::string(s.substr(first, last - first + 1));
 }
 
 } // namespace
@@ -65,7 +57,7 @@ bool seed_applied(std::string_view name) {
                    "status", "--wait"});
     auto user = run_wsl_stdout({"--distribution", std::string(name), "--user", "root", "--exec",
                                 "id", "-un", std::to_string(default_user_id)});
-    return trim(user) == default_user_name;
+    return text::trim(user) == default_user_name;
 }
 
 } // namespace karv

@@ -48,15 +48,20 @@ Status move_distribution(std::string_view name, const fs::path& target) {
     if (*running)
         KARV_TRY(terminate_distribution(name));
 
+    // An elevated cmd.exe starts in the system folder, not in this one: a relative target would
+    // send the disk there.
     std::error_code ec;
-    fs::create_directories(target, ec);
+    auto folder = fs::absolute(target, ec);
+    if (ec)
+        return io_error_from(ec);
+    fs::create_directories(folder, ec);
     if (ec)
         return io_error_from(ec);
 
     report_line(fmt::format("{}: moving disk to {} (administrator permission required) ...", name,
-                            path_text(target)));
+                            path_text(folder)));
     auto batch = run_elevated(
-        "karv", {{{"wsl.exe", "--manage", std::string(name), "--move", path_text(target)}}});
+        "karv", {{{"wsl.exe", "--manage", std::string(name), "--move", path_text(folder)}}});
     if (!batch)
         return std::move(batch).error();
     if (batch->exit_code != 0)

@@ -1,23 +1,15 @@
 // Reading ports, addresses and netsh's listing of port-proxy rules.
 
 #include "core/network/forward.hpp"
+#include "core/text/ascii.hpp"
 
 #include <fmt/format.h>
 
 namespace karv {
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+using text::is_space;
+using text::trim;
 
 bool all_digits(std::string_view s) {
     if (s.empty())

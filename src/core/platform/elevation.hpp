@@ -3,7 +3,7 @@
 // prompt); the program starts hidden, and the call waits for it without limit.
 //
 // The posix stand-in asks a consent program found on PATH, `uac.exe`, with the program and its
-// command line as arguments: exit code 0 approves, 1223 declines, any other code is a failure
+// command line as arguments: exit code 0 approves, 1 declines, any other code is a failure
 // of elevation with that code. It then runs the program directly with the fresh environment an
 // elevated process gets (the user's basic variables only, nothing the caller set for itself such
 // as WSL_UTF8) and the marker KARV_HOST_ELEVATED=1, its standard streams on the null device.
@@ -22,5 +22,12 @@ namespace karv::platform {
 // declined" when the user declines; "could not elevate {} (error {})" with args[0] and the
 // system's code otherwise.
 Result<std::int32_t> elevate(const std::vector<std::string>& args);
+
+// The same for a program that reads its command line itself (cmd.exe): `parameters` become the
+// rest of its command line exactly as given. The posix stand-in, which has no command lines,
+// hands them over in the environment variable KARV_HOST_COMMAND_LINE (the simulated host's
+// programs read it as their command line) and as the one argument.
+Result<std::int32_t> elevate_command_line(const std::string& program,
+                                          const std::string& parameters);
 
 } // namespace karv::platform

@@ -11,8 +11,6 @@ std::string utf16le_from_utf8(std::string_view utf8);
 // UTF-8 text of UTF-16LE bytes; an odd trailing byte is ignored and units that do not form valid
 // UTF-16 become U+FFFD.
 std::string utf8_from_utf16le(std::string_view bytes);
-// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
 // The text with every malformed UTF-8 sequence replaced by U+FFFD.
 std::string replace_invalid_utf8(std::string_view text);
 

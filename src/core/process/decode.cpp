@@ -1,7 +1,7 @@
 #include "core/process/decode.hpp"
 
 #include "core/platform/codepage.hpp"
-#include "core/process/unicode.hpp"
+#include "core/text/unicode.hpp"
 
 #include <map>
 
@@ -128,7 +128,7 @@ template <class CodePage> std::string decode_with(std::string_view bytes, CodePa
             return *text;
         return unicode::utf16_lossy(bytes, false);
     }
-    if (unicode::is_utf8(bytes))
+    if (unicode::is_valid_utf8(bytes))
         return std::string(bytes);
     if (auto text = decode_by_bom(bytes))
         return *text;

@@ -1,4 +1,5 @@
 #include "core/process/failure_text.hpp"
+#include "core/text/ascii.hpp"
 
 #include <fmt/format.h>
 
@@ -8,17 +9,7 @@ namespace karv {
 
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+using text::trim;
 
 // Standard error when it holds anything besides white space, else standard output; trimmed.
 std::string_view chosen_text(const RunOutput& out) {

@@ -7,6 +7,7 @@
 #include "core/process/runner.hpp"
 #include "core/report.hpp"
 #include "core/scheduler/unicode_text.hpp"
+#include "core/text/ascii.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <array>
@@ -22,13 +23,6 @@ constexpr std::array<std::string_view, 7> kKinds{"ONCE",   "MINUTE",  "HOURLY", 
 bool is_task_name_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
-}
-
-std::string lower_ascii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // Runs schtasks and turns a non-zero exit into "<name>: <what> — <first line of its output>".
@@ -132,7 +126,7 @@ Result<ScheduledTask> create_task(std::string_view name, std::string_view distri
         args.insert(args.end(), {"/MO", *every});
     KARV_TRY(run_schtasks(args, task_name, "could not be scheduled"));
 
-    report_line(fmt::format("{}: scheduled ({}{})", task_name, lower_ascii(kind),
+    report_line(fmt::format("{}: scheduled ({}{})", task_name, text::lower(kind),
                             at ? fmt::format(" at {}", *at) : std::string()));
     ScheduledTask stand_by{task_name, std::string(command), kind, "", "Ready"};
 

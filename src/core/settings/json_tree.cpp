@@ -1,5 +1,8 @@
 #include "core/settings/json_tree.hpp"
 
+#include "core/text/ascii.hpp"
+#include "core/text/unicode.hpp"
+
 #include <charconv>
 #include <limits>
 
@@ -138,33 +141,12 @@ class Parser {
         out = 0;
         for (int k = 0; k < 4; ++k) {
             char c = s_[i_++];
-            int v = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
+            int v = text::hex_digit_value(c);
             if (v < 0)
                 return false;
             out = out * 16 + static_cast<char32_t>(v);
         }
         return true;
-    }
-
-    static void append_utf8(std::string& out, char32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
 
     bool string(std::string& out) {
@@ -222,7 +204,7 @@ class Parser {
                         return false;
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }
-                append_utf8(out, cp);
+                unicode::append_utf8(out, cp);
                 break;
             }
             default:

@@ -1,6 +1,7 @@
 // Reading usbipd's `state` JSON and its `list` table.
 
 #include "core/settings/json_tree.hpp"
+#include "core/text/ascii.hpp"
 #include "core/usb/usb.hpp"
 
 #include <algorithm>
@@ -9,9 +10,9 @@
 namespace karv {
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+using text::is_space;
+using text::lower;
+using text::trim;
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -19,22 +20,6 @@ bool is_digit(char c) {
 
 bool is_hex(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return out;
 }
 
 // usbipd writes no HardwareId: the vendor and product ids stand in the instance id,
@@ -91,10 +76,9 @@ bool read_state_device(const JsonNode& node, std::optional<UsbDevice>& out) {
             ok = text_or_null(value, persisted_guid);
         } else if (key == "ClientIPAddress") {
             ok = text_or_null(value, client_address);
-        } else if (key == "InstanceId") {
-            std::optional<std::string> id;
-            ok = text_or_null(value, id);
-            instance_id = id.value_or("");
+        } else if (key == "InstanceId" && value.type == JsonNode::Type::String) {
+            // Not one of the keys the document is judged by: any other value is passed over.
+            instance_id = value.text;
         }
         if (!ok)
             return false;

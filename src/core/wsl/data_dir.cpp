@@ -3,6 +3,7 @@
 #include "core/wsl/wsl.hpp"
 
 #include <cctype>
+#include <system_error>
 
 namespace karv {
 
@@ -46,6 +47,9 @@ Result<fs::path> data_subdir(const std::vector<std::string>& components) {
         dir /= utf8_path(component);
     std::error_code ec;
     fs::create_directories(dir, ec);
+    // The C library words its own errno values; only a system code is the platform's to word.
+    if (ec && ec.category() == std::generic_category())
+        return Error::io(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
     if (ec)
         return io_error(ec.value());
     return dir;

@@ -1,5 +1,6 @@
 // The distribution list queries and their parsing.
 
+#include "core/text/ascii.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
@@ -8,27 +9,18 @@ namespace karv {
 
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim_spaces(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+using text::is_space;
+using text::trim;
 
 // White space trimmed, then NUL characters at both ends removed, then white space again:
 // wsl.exe output decoded from stray UTF-16 may leave NULs at the line ends.
 std::string_view clean_line(std::string_view line) {
-    line = trim_spaces(line);
+    line = trim(line);
     while (!line.empty() && line.front() == '\0')
         line.remove_prefix(1);
     while (!line.empty() && line.back() == '\0')
         line.remove_suffix(1);
-    return trim_spaces(line);
+    return trim(line);
 }
 
 // Splits at line feeds, a carriage return before a line feed removed.

@@ -49,16 +49,10 @@ Result<std::int32_t> run_and_wait(const LaunchRequest& request) {
     return launched.child->wait();
 }
 
-} // namespace
-
-Result<std::int32_t> elevate(const std::vector<std::string>& args) {
-    if (args.empty())
-        return Error::process("nothing to elevate");
-    const std::string& program = args.front();
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-
+// The prompt: success when the user approved.
+Status ask_consent(const std::string& program, const std::string& command_line) {
     LaunchRequest prompt;
-    prompt.argv = {"uac.exe", program, quote_command_line(rest)};
+    prompt.argv = {"uac.exe", program, command_line};
     prompt.stdio = StdioMode::Null;
     auto answer = run_and_wait(prompt);
     if (!answer)
@@ -67,17 +61,37 @@ Result<std::int32_t> elevate(const std::vector<std::string>& args) {
         return Error::process("administrator permission was declined");
     if (*answer != 0)
         return could_not_elevate(program, *answer);
+    return success();
+}
 
-    if (!find_program(program, std::nullopt))
-        return could_not_elevate(program, kFileNotFound);
+Result<std::int32_t> run_elevated_program(std::vector<std::string> argv, EnvList env) {
+    if (!find_program(argv.front(), std::nullopt))
+        return could_not_elevate(argv.front(), kFileNotFound);
     LaunchRequest elevated;
-    elevated.argv = args;
-    elevated.env = elevated_environment();
+    elevated.argv = std::move(argv);
+    elevated.env = std::move(env);
     elevated.stdio = StdioMode::Null;
-    auto code = run_and_wait(elevated);
-    if (!code)
-        return std::move(code).error();
-    return *code;
+    return run_and_wait(elevated);
+}
+
+} // namespace
+
+Result<std::int32_t> elevate(const std::vector<std::string>& args) {
+    if (args.empty())
+        return Error::process("nothing to elevate");
+    const std::string& program = args.front();
+    KARV_TRY(ask_consent(program, quote_command_line({args.begin() + 1, args.end()})));
+    return run_elevated_program(args, elevated_environment());
+}
+
+Result<std::int32_t> elevate_command_line(const std::string& program,
+                                          const std::string& parameters) {
+    if (program.empty())
+        return Error::process("nothing to elevate");
+    KARV_TRY(ask_consent(program, parameters));
+    auto env = elevated_environment();
+    env.emplace_back("KARV_HOST_COMMAND_LINE", parameters);
+    return run_elevated_program({program, parameters}, std::move(env));
 }
 
 } // namespace karv::platform

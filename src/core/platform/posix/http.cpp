@@ -4,6 +4,9 @@
 
 #include "core/platform/http.hpp"
 
+#include "core/platform/http_head.hpp"
+#include "core/text/ascii.hpp"
+
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -27,28 +30,6 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string trim(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos)
-        return {};
-    auto end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::string duration_text(std::chrono::milliseconds wait) {
-    if (wait.count() % 1000 == 0)
-        return fmt::format("{} seconds", wait.count() / 1000);
-    return fmt::format("{} ms", wait.count());
-}
-
 } // namespace
 
 struct HttpStream::Impl {
@@ -65,7 +46,7 @@ struct HttpStream::Impl {
     CURLcode result = CURLE_OK;
 
     std::uint32_t status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
+    HttpHeaders headers;
     bool head_done = false;
     Clock::time_point last_activity = Clock::now();
 
@@ -103,7 +84,7 @@ struct HttpStream::Impl {
                                     std::atoi(std::string(line.substr(space + 1, 3)).c_str()));
             return line.size();
         }
-        if (trim(line).empty()) {
+        if (text::trim(line).empty()) {
             bool interim = impl.status < 200;
             bool followed = impl.status >= 300 && impl.status < 400 &&
                             std::any_of(impl.headers.begin(), impl.headers.end(),
@@ -111,10 +92,7 @@ struct HttpStream::Impl {
             impl.head_done = !interim && !followed;
             return line.size();
         }
-        auto colon = line.find(':');
-        if (colon != std::string_view::npos)
-            impl.headers.emplace_back(lower(trim(line.substr(0, colon))),
-                                      trim(line.substr(colon + 1)));
+        add_header_line(impl.headers, line);
         return line.size();
     }
 
@@ -152,8 +130,7 @@ struct HttpStream::Impl {
             auto deadline = last_activity + options.stall_timeout;
             auto now = Clock::now();
             if (now >= deadline)
-                return Error::process(
-                    fmt::format("no data received for {}", duration_text(options.stall_timeout)));
+                return stall_error(options.stall_timeout);
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
             wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(500));
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()) + 1, nullptr);
@@ -212,11 +189,7 @@ std::uint32_t HttpStream::status() const {
 }
 
 std::optional<std::string> HttpStream::header(std::string_view name) const {
-    auto wanted = lower(name);
-    for (const auto& [key, value] : impl_->headers)
-        if (key == wanted)
-            return value;
-    return std::nullopt;
+    return find_header(impl_->headers, name);
 }
 
 Result<std::size_t> HttpStream::read(std::span<std::byte> buffer) {

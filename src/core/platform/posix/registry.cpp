@@ -5,7 +5,8 @@
 #include "core/platform/registry.hpp"
 
 #include "core/platform/posix/host_store.hpp"
-#include "core/platform/utf16_text.hpp"
+#include "core/text/ascii.hpp"
+#include "core/text/unicode.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -25,15 +26,9 @@ struct RegistryKey::Impl {
 
 namespace {
 
-constexpr std::string_view values_file = "values.json";
+using karv::text::lower;
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+constexpr std::string_view values_file = "values.json";
 
 bool same_name(std::string_view a, std::string_view b) {
     return lower(a) == lower(b);
@@ -126,20 +121,12 @@ std::string hex(const std::vector<std::uint8_t>& data) {
 }
 
 std::optional<std::vector<std::uint8_t>> unhex(std::string_view text) {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (text.size() % 2)
         return std::nullopt;
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        int hi = karv::text::hex_digit_value(text[i]);
+        int lo = karv::text::hex_digit_value(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
@@ -214,7 +201,7 @@ std::vector<std::string> RegistryKey::subkey_names() const {
     std::error_code ec;
     for (fs::directory_iterator it(impl_->dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (it->is_directory(ec) && is_valid_utf8(name))
+        if (it->is_directory(ec) && unicode::is_valid_utf8(name))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end(),

@@ -1,5 +1,6 @@
 #include "core/platform/codepage.hpp"
 
+#include "core/platform/win32/console_code_page.hpp"
 #include "core/platform/win32/text.hpp"
 
 #include <windows.h>
@@ -7,6 +8,10 @@
 namespace karv::platform {
 
 unsigned console_output_code_page() {
+    // The program switches its console to UTF-8 for its own output; the tools it runs hidden
+    // have no console and write in the code page the user's console had.
+    if (unsigned before = win32::console_code_page_before_utf8())
+        return before;
     return GetConsoleOutputCP();
 }
 

@@ -4,6 +4,9 @@
 
 #include "core/platform/http.hpp"
 
+#include "core/platform/http_head.hpp"
+#include "core/text/ascii.hpp"
+
 #include "core/platform/environment.hpp"
 #include "core/platform/win32/text.hpp"
 
@@ -33,28 +36,6 @@ struct Handle {
     }
 };
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string trim(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos)
-        return {};
-    auto end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::string duration_text(std::chrono::milliseconds wait) {
-    if (wait.count() % 1000 == 0)
-        return fmt::format("{} seconds", wait.count() / 1000);
-    return fmt::format("{} ms", wait.count());
-}
-
 // WinHTTP's own wording of its error codes lives in winhttp.dll.
 std::string failure_text(DWORD code) {
     wchar_t* buffer = nullptr;
@@ -71,7 +52,7 @@ std::string failure_text(DWORD code) {
     std::wstring text(buffer ? buffer : L"", n);
     if (buffer)
         LocalFree(buffer);
-    std::string narrow = trim(win32::narrow(text));
+    std::string narrow(karv::text::trim(win32::narrow(text)));
     if (narrow.empty())
         narrow = "HTTP request failed";
     return fmt::format("{} (os error {})", narrow, code);
@@ -80,16 +61,15 @@ std::string failure_text(DWORD code) {
 Error last_failure(const HttpOptions& options) {
     DWORD code = GetLastError();
     if (code == ERROR_WINHTTP_TIMEOUT)
-        return Error::process(
-            fmt::format("no data received for {}", duration_text(options.stall_timeout)));
+        return stall_error(options.stall_timeout);
     return Error::process(failure_text(code));
 }
 
 std::optional<std::string> env_value(std::string_view name) {
     auto value = get_env(name);
-    if (!value || trim(*value).empty())
+    if (!value || text::trim(*value).empty())
         return std::nullopt;
-    return trim(*value);
+    return std::string(text::trim(*value));
 }
 
 // The proxy that the environment names for the scheme, as WinHTTP takes it ("host:port").
@@ -164,7 +144,7 @@ struct HttpStream::Impl {
     Handle request;
     HttpOptions options;
     std::uint32_t status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
+    HttpHeaders headers;
 };
 
 HttpStream::HttpStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -232,10 +212,8 @@ Result<HttpStream> HttpStream::open(std::string_view url, const HttpOptions& opt
             if (end == std::string::npos)
                 end = all.size();
             std::string_view line(all.data() + start, end - start);
-            auto colon = line.find(':');
-            if (!line.starts_with("HTTP/") && colon != std::string_view::npos)
-                impl->headers.emplace_back(lower(trim(line.substr(0, colon))),
-                                           trim(line.substr(colon + 1)));
+            if (!line.starts_with("HTTP/"))
+                add_header_line(impl->headers, line);
             start = end + 1;
         }
     }
@@ -247,11 +225,7 @@ std::uint32_t HttpStream::status() const {
 }
 
 std::optional<std::string> HttpStream::header(std::string_view name) const {
-    auto wanted = lower(name);
-    for (const auto& [key, value] : impl_->headers)
-        if (key == wanted)
-            return value;
-    return std::nullopt;
+    return find_header(impl_->headers, name);
 }
 
 Result<std::size_t> HttpStream::read(std::span<std::byte> buffer) {
