@@ -61,8 +61,9 @@ TEST(Win32Process, CapturesBothStreamsSeparately) {
 TEST(Win32Process, OneMebibyteOnBothPipesDoesNotDeadlock) {
     constexpr std::size_t size = 1024 * 1024;
     auto out = run_ok({child_exe(), "flood:" + std::to_string(size)});
-    EXPECT_EQ(out.stdout_text, std::string(size, 'o'));
-    EXPECT_EQ(out.stderr_text, std::string(size, 'e'));
+    // Compared whole but not printed whole: a mismatch shows the sizes.
+    EXPECT_TRUE(out.stdout_text == std::string(size, 'o')) << out.stdout_text.size();
+    EXPECT_TRUE(out.stderr_text == std::string(size, 'e')) << out.stderr_text.size();
 }
 
 TEST(Win32Process, StartFailures) {

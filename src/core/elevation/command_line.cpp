@@ -1,5 +1,7 @@
 #include "core/elevation/command_line.hpp"
 
+#include "core/text/unicode.hpp"
+
 #include <fmt/format.h>
 
 namespace karv {
@@ -81,47 +83,8 @@ std::string quote_command_line(const std::vector<std::string>& elements) {
 }
 
 std::u16string to_wide(std::string_view utf8) {
-    std::u16string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c >> 4) == 0xE) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c >> 3) == 0x1E) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            len = 0; // a stray continuation or invalid lead byte
-        }
-        bool valid = len > 0 && i + len <= utf8.size();
-        for (std::size_t k = 1; valid && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                valid = false;
-            else
-                cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!valid) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
+    // WTF-8, so a path holding a lone surrogate reaches Windows as it came.
+    std::u16string out = unicode::utf16_from_utf8(utf8, true);
     out += u'\0';
     return out;
 }
