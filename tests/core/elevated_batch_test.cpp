@@ -185,6 +185,20 @@ TEST(RunElevated, RunsFromATemporaryFolderHoldingCmdCharacters) {
     }
 }
 
+TEST(RunElevated, ReadsPathsAndArgumentsBeyondAsciiAsWritten) {
+    test::FakeHost host;
+    auto temp = host.root / "Jos\u00e9";
+    fs::create_directories(temp);
+    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
+        host.set_env(name, temp.string());
+
+    auto out = run_elevated("karv-test", {{echoargs({"caf\u00e9", "x"})}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(out->exit_code, 0);
+    EXPECT_EQ(out->stdout_text, "[caf\u00e9]\r\n[x]\r\n");
+    EXPECT_TRUE(leftovers(temp).empty());
+}
+
 TEST(RunElevated, ElevatedCommandsGetAFreshEnvironment) {
     test::FakeHost host;
     host.set_env("WSL_UTF8", "1");

@@ -14,6 +14,7 @@
 // and it does not search the current folder for programs.
 
 #include "core/elevation/command_line.hpp"
+#include "core/platform/codepage.hpp"
 #include "core/platform/environment.hpp"
 #include "core/process/decode.hpp"
 #include "core/util/temp_dir.hpp"
@@ -124,6 +125,8 @@ class Interpreter {
     int exit_code_ = 0;
     std::optional<karv::TempDir> scratch_;
     int scratch_count_ = 0;
+    // cmd reads a batch file's lines in the console's code page: the OEM one until chcp.
+    unsigned code_page_ = 850;
 
     int result() const { return exiting_ ? exit_code_ : errorlevel_; }
 
@@ -166,10 +169,16 @@ class Interpreter {
             auto start = trim(line);
             if (start.empty() || start.front() == ':')
                 continue;
-            execute_line(expand(line));
+            execute_line(expand(as_console_text(line)));
         }
         mode_ = saved_mode;
         batch_args_ = std::move(saved_args);
+    }
+
+    std::string as_console_text(const std::string& line) const {
+        if (code_page_ == 65001)
+            return line;
+        return karv::platform::code_page_to_utf8(line, code_page_).value_or(line);
     }
 
     void execute_line(std::string_view line) {
@@ -397,12 +406,24 @@ class Interpreter {
         } else if (name == "exit") {
             builtin_exit(trim(words.rest));
         } else if (name == "cd" || name == "chdir") {
+        } else if (name == "chcp") {
+            builtin_chcp(words.rest, streams);
         } else if (name == "start") {
             builtin_start(words.rest, streams);
         } else {
             run_external(words, streams);
         }
         finish_streams(streams, pipe_output);
+    }
+
+    void builtin_chcp(std::string_view text, Streams& streams) {
+        auto value = std::string(trim(text));
+        if (!value.empty() && std::all_of(value.begin(), value.end(),
+                                          [](unsigned char c) { return std::isdigit(c) != 0; })) {
+            code_page_ = static_cast<unsigned>(std::stoul(value));
+            errorlevel_ = 0;
+        }
+        write_to(streams, 1, "Active code page: " + std::to_string(code_page_) + "\r\n");
     }
 
     void builtin_set(std::string_view text) {

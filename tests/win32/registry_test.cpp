@@ -117,7 +117,10 @@ TEST(Win32Registry, SystemErrorsComeThrough) {
 TEST(Win32Registry, LxssRecordsReadFromTheRealKey) {
     auto lxss = RegistryKey::create_current_user(lxss_key_path);
     ASSERT_TRUE(lxss.ok()) << lxss.error().text();
-    const std::string guid = "{" + win32_test::unique_name("karv-test-") + "}";
+    // Built piece by piece: g++ 12 warns falsely (-Wrestrict) on "{" + std::string&&.
+    std::string guid = "{";
+    guid += win32_test::unique_name("karv-test-");
+    guid += "}";
     const std::string name = win32_test::unique_name("w32-");
     struct Cleanup {
         const RegistryKey& lxss;

@@ -10,6 +10,7 @@
 namespace karv {
 namespace {
 
+using text::parse_decimal;
 using text::trim;
 
 using nlohmann::json;
@@ -20,24 +21,6 @@ constexpr const char* kBootDiskScript = "Get-CimInstance Win32_DiskPartition | W
                                         "DiskIndex";
 constexpr const char* kDiskScript = "Get-CimInstance Win32_DiskDrive | Select-Object DeviceID, "
                                     "Model, Size, Index, InterfaceType | ConvertTo-Json";
-
-// Decimal digits with at most one leading "+", no blanks, within the maximum.
-std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t maximum) {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (maximum - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 // A text key: absent or null gives none; any other type makes the element unreadable.
 bool read_text(const json& element, const char* key, std::optional<std::string>& out) {

@@ -5,6 +5,7 @@
 #include "core/process/decode.hpp"
 #include "core/util/temp_dir.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,21 @@ constexpr std::string_view kEnd = "\r\n";
 // One command exactly, and its failure matters: its exit code is the batch's by itself.
 bool needs_status_tracking(const std::vector<BatchCommand>& commands) {
     return !(commands.size() == 1 && !commands.front().failure_expected);
+}
+
+bool holds_non_ascii(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+bool holds_non_ascii(const std::vector<BatchCommand>& commands, const fs::path& log_path) {
+    if (holds_non_ascii(path_text(log_path)))
+        return true;
+    for (const auto& command : commands)
+        for (const auto& arg : command.args)
+            if (holds_non_ascii(arg))
+                return true;
+    return false;
 }
 
 std::optional<std::string> read_bytes(const fs::path& path) {
@@ -43,6 +59,12 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
 
     std::string script = "@echo off";
     script += kEnd;
+    // cmd reads a batch file in the console's OEM code page; a path or argument beyond ASCII
+    // (a profile folder such as C:\Users\José) would otherwise name something else.
+    if (holds_non_ascii(commands, log_path)) {
+        script += "chcp 65001 >nul";
+        script += kEnd;
+    }
     if (tracking) {
         script += "set karv_status=0";
         script += kEnd;

@@ -1,4 +1,5 @@
 #include "core/info/probe_output.hpp"
+
 #include "core/text/ascii.hpp"
 
 #include <regex>
@@ -6,57 +7,8 @@
 namespace karv {
 namespace {
 
-using text::is_space;
+using text::split_lines;
 using text::trim;
-
-// Lines at line feeds, a carriage return at a line's end removed; a last line without a line
-// feed counts, the empty piece after a final line feed does not.
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_space(line[i]))
-            ++i;
-        std::size_t start = i;
-        while (i < line.size() && !is_space(line[i]))
-            ++i;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
-
-std::optional<std::uint64_t> parse_u64(std::string_view s) {
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    if (s.empty())
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 const std::regex& inet_re() {
     static const std::regex re(R"(^\s*inet\s+(\d+\.\d+\.\d+\.\d+)/\d+)");
@@ -108,7 +60,7 @@ std::vector<std::string> ipv4_addresses(std::string_view text) {
         if (!std::regex_search(line.begin(), line.end(), m, inet_re()))
             continue;
         // The label closes the line; it names the interface also without a header line.
-        auto words = fields(line);
+        auto words = text::split_fields(line);
         if (is_loopback_interface(interface) || is_loopback_interface(words.back()))
             continue;
         std::string address = m[1].str();
@@ -121,12 +73,12 @@ std::vector<std::string> ipv4_addresses(std::string_view text) {
 
 std::optional<DiskUsage> parse_df(std::string_view text) {
     for (auto line : split_lines(text)) {
-        auto f = fields(line);
+        auto f = text::split_fields(line);
         if (f.size() < 4)
             continue;
-        auto size = parse_u64(f[1]);
-        auto used = parse_u64(f[2]);
-        auto available = parse_u64(f[3]);
+        auto size = text::parse_decimal(f[1], UINT64_MAX);
+        auto used = text::parse_decimal(f[2], UINT64_MAX);
+        auto available = text::parse_decimal(f[3], UINT64_MAX);
         if (size && used && available)
             return DiskUsage{*size, *used, *available};
     }

@@ -8,7 +8,6 @@
 namespace karv {
 namespace {
 
-using text::is_space;
 using text::trim;
 
 bool all_digits(std::string_view s) {
@@ -18,21 +17,6 @@ bool all_digits(std::string_view s) {
         if (c < '0' || c > '9')
             return false;
     return true;
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_space(line[i]))
-            ++i;
-        size_t start = i;
-        while (i < line.size() && !is_space(line[i]))
-            ++i;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
-    }
-    return out;
 }
 
 } // namespace
@@ -91,13 +75,8 @@ Result<std::string> parse_ipv4(std::string_view text) {
 
 std::vector<Forward> parse_portproxy_show(std::string_view text) {
     std::vector<Forward> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t lf = text.find('\n', start);
-        std::string_view line =
-            text.substr(start, lf == std::string_view::npos ? text.npos : lf - start);
-        start = lf == std::string_view::npos ? text.size() : lf + 1;
-        auto f = fields(trim(line));
+    for (auto line : text::split_lines(text)) {
+        auto f = text::split_fields(line);
         if (f.size() != 4 || !all_digits(f[1]) || !all_digits(f[3]))
             continue;
         auto listen_address = parse_ipv4(f[0]);

@@ -9,27 +9,13 @@ namespace karv {
 
 namespace {
 
+using text::split_lines;
 using text::trim;
 
 // Standard error when it holds anything besides white space, else standard output; trimmed.
 std::string_view chosen_text(const RunOutput& out) {
     auto err = trim(out.stderr_text);
     return err.empty() ? trim(out.stdout_text) : err;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (;;) {
-        auto end = text.find('\n', start);
-        auto line = text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            return lines;
-        start = end + 1;
-    }
 }
 
 } // namespace

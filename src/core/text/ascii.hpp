@@ -1,9 +1,12 @@
 #pragma once
 // ASCII-only text helpers for reading the output of tools and files: white space, trimming,
-// letter case and hex digits. Bytes above 0x7F pass through untouched.
+// splitting, letter case and numbers. Bytes above 0x7F pass through untouched.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace karv::text {
 
@@ -13,8 +16,18 @@ bool is_space(char c);
 // The text without the ASCII white space at both ends.
 std::string_view trim(std::string_view text);
 
+// Lines at line feeds, a carriage return at a line's end removed; a last line without a line
+// feed counts, the empty piece after a final line feed does not.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// The words between runs of white space.
+std::vector<std::string_view> split_fields(std::string_view line);
+
 // The text with the ASCII capital letters made small.
 std::string lower(std::string_view text);
+
+// Decimal digits with at most one leading "+", no blanks, at most `maximum`; none otherwise.
+std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t maximum);
 
 // The value of a hex digit of either case; -1 for any other character.
 int hex_digit_value(char c);

@@ -211,12 +211,7 @@ std::optional<UsbDevice> usb_parse_list_line(std::string_view line) {
 
 std::vector<UsbDevice> usb_parse_list(std::string_view text) {
     std::vector<UsbDevice> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t lf = text.find('\n', start);
-        std::string_view line =
-            text.substr(start, lf == std::string_view::npos ? text.npos : lf - start);
-        start = lf == std::string_view::npos ? text.size() : lf + 1;
+    for (auto line : text::split_lines(text)) {
         if (auto device = usb_parse_list_line(line))
             out.push_back(std::move(*device));
     }

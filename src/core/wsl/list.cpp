@@ -9,7 +9,6 @@ namespace karv {
 
 namespace {
 
-using text::is_space;
 using text::trim;
 
 // White space trimmed, then NUL characters at both ends removed, then white space again:
@@ -21,54 +20,6 @@ std::string_view clean_line(std::string_view line) {
     while (!line.empty() && line.back() == '\0')
         line.remove_suffix(1);
     return trim(line);
-}
-
-// Splits at line feeds, a carriage return before a line feed removed.
-class LineIterator {
-  public:
-    explicit LineIterator(std::string_view text) : rest_(text) {}
-    std::optional<std::string_view> next() {
-        if (done_)
-            return std::nullopt;
-        auto end = rest_.find('\n');
-        std::string_view line = rest_.substr(0, end);
-        if (end == std::string_view::npos) {
-            done_ = true;
-        } else {
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            rest_.remove_prefix(end + 1);
-        }
-        return line;
-    }
-
-  private:
-    std::string_view rest_;
-    bool done_ = false;
-};
-
-std::optional<std::string> next_name_line(LineIterator& lines) {
-    while (auto line = lines.next()) {
-        auto name = clean_line(*line);
-        if (!name.empty())
-            return std::string(name);
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string> split_fields(std::string_view text) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_space(text[i]))
-            ++i;
-        std::size_t start = i;
-        while (i < text.size() && !is_space(text[i]))
-            ++i;
-        if (i > start)
-            fields.emplace_back(text.substr(start, i - start));
-    }
-    return fields;
 }
 
 // The names of a quiet list query. Only a wsl.exe that cannot run at all is an error; a run
@@ -94,25 +45,27 @@ Result<bool> listed(const Args& args, std::string_view name) {
 
 std::vector<std::string> name_lines(std::string_view text) {
     std::vector<std::string> names;
-    LineIterator lines(text);
-    while (auto name = next_name_line(lines))
-        names.push_back(std::move(*name));
+    for (auto line : text::split_lines(text)) {
+        auto name = clean_line(line);
+        if (!name.empty())
+            names.emplace_back(name);
+    }
     return names;
 }
 
 std::vector<DistroRow> parse_list_verbose(std::string_view text) {
     std::vector<DistroRow> rows;
-    LineIterator lines(text);
-    lines.next(); // the header, in the user's language
-    while (auto raw = lines.next()) {
-        auto line = clean_line(*raw);
+    auto lines = text::split_lines(text);
+    for (std::size_t i = 1; i < lines.size();
+         ++i) { // lines[0] is the header, in the user's language
+        auto line = clean_line(lines[i]);
         if (line.empty())
             continue;
         DistroRow row;
         row.is_default = line.front() == '*';
         while (!line.empty() && line.front() == '*')
             line.remove_prefix(1);
-        auto fields = split_fields(line);
+        auto fields = text::split_fields(line);
         if (fields.size() < 3 || (fields[2] != "1" && fields[2] != "2"))
             continue;
         row.name = fields[0];
