@@ -192,6 +192,25 @@ TEST_F(DisksTest, AnImageThatNeedsAdministratorRightsIsMountedElevated) {
     EXPECT_EQ(mounts()[0]["target"], image.string());
 }
 
+TEST_F(DisksTest, ARelativeImageReachesTheElevatedBatchAsAFullPath) {
+    // The elevated cmd.exe starts in the system folder, not in this one.
+    auto image = host.root / "images" / "data.vhdx";
+    test::write_file(image, "vhdx");
+    auto here = fs::current_path();
+    fs::current_path(host.root);
+    host.set_switch("mount-vhd-needs-admin");
+    host.set_switch("unmount-needs-admin");
+    auto point = mount_disk("images/data.vhdx", {.vhd = true});
+    auto unmounted = unmount_disk("images/data.vhdx");
+    fs::current_path(here);
+    ASSERT_TRUE(point.ok()) << point.error().text();
+    ASSERT_TRUE(unmounted.ok()) << unmounted.error().text();
+    EXPECT_EQ(wsl_calls(), (Calls{{"--mount", "images/data.vhdx", "--vhd"},
+                                  {"--mount", image.string(), "--vhd"},
+                                  {"--unmount", "images/data.vhdx"},
+                                  {"--unmount", image.string()}}));
+}
+
 TEST_F(DisksTest, APhysicalDiskIsAlwaysMountedElevated) {
     auto point = mount_disk("\\\\.\\PHYSICALDRIVE2", {.partition = 1, .filesystem = "ext4"});
     ASSERT_TRUE(point.ok()) << point.error().text();

@@ -37,13 +37,20 @@ void log_text(std::string_view text) {
     append_log(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
-nlohmann::json load_json(std::string_view name, nlohmann::json fallback) {
-    std::ifstream in(state_dir() / std::string(name), std::ios::binary);
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in)
-        return fallback;
+        return std::nullopt;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    auto parsed = nlohmann::json::parse(buffer.str(), nullptr, false);
+    return buffer.str();
+}
+
+nlohmann::json load_json(std::string_view name, nlohmann::json fallback) {
+    auto text = read_file(state_dir() / std::string(name));
+    if (!text)
+        return fallback;
+    auto parsed = nlohmann::json::parse(*text, nullptr, false);
     return parsed.is_discarded() ? fallback : parsed;
 }
 
@@ -59,12 +66,7 @@ void save_json(std::string_view name, const nlohmann::json& value) {
 }
 
 std::optional<std::string> switch_value(std::string_view name) {
-    std::ifstream in(state_dir() / "switches" / std::string(name), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    return read_file(state_dir() / "switches" / std::string(name));
 }
 
 void write_out(std::string_view bytes) {

@@ -18,6 +18,9 @@ void log_call(std::string_view tool, const std::vector<std::string>& args);
 // Appends free text to calls.log, as cmd.exe does for the output of a batch line.
 void log_text(std::string_view text);
 
+// The bytes of a file; none when it cannot be opened.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
 nlohmann::json load_json(std::string_view name, nlohmann::json fallback = nlohmann::json::object());
 void save_json(std::string_view name, const nlohmann::json& value);
 

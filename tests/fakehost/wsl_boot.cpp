@@ -10,18 +10,12 @@
 namespace fake::wsl {
 namespace {
 
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 void first_boot(Distro& d) {
     if (d.extra.contains("cloud_init"))
         return;
     auto profile = karv::platform::get_env("USERPROFILE").value_or(".");
-    auto seed = read_text(std::filesystem::path(profile) / ".cloud-init" / (d.name + ".user-data"));
+    auto seed = read_file(std::filesystem::path(profile) / ".cloud-init" / (d.name + ".user-data"))
+                    .value_or("");
     d.extra["seed"] = seed;
     if (switch_on("cloud-init-fails")) {
         d.extra["cloud_init"] = "error";

@@ -23,6 +23,7 @@
 #include "fakehost/state.hpp"
 #include "fakehost/wsl.hpp"
 #include "fakehost/wsl_boot.hpp"
+#include "fakehost/wsl_inside.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -44,13 +45,6 @@ int needs_elevation(const std::string& operation) {
 int fail(const std::string& text) {
     err(text);
     return wsl_failure;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
 }
 
 void write_text(const fs::path& path, std::string_view bytes) {
@@ -91,7 +85,7 @@ int export_distro(const std::string& name, const std::string& file, bool vhd) {
 // Only backups this host exported; anything else is the lifecycle's import.
 std::optional<int> import_backup(const std::string& name, const std::string& folder,
                                  const std::string& file, bool vhd) {
-    auto doc = nlohmann::json::parse(read_text(file), nullptr, false);
+    auto doc = nlohmann::json::parse(read_file(file).value_or(""), nullptr, false);
     bool ours = is_exported_backup(file);
     if (!ours && !vhd)
         return std::nullopt;
@@ -128,20 +122,6 @@ std::optional<int> import_backup(const std::string& name, const std::string& fol
     save_distros(distros);
     write_lxss_record(d);
     out("Import in progress, this may take a few minutes.\r\n" + std::string(kDone));
-    return 0;
-}
-
-int user_name(const std::string& name, const std::string& uid) {
-    auto distros = load_distros();
-    auto* d = enter_distro(distros, name);
-    if (!d)
-        return wsl_failure;
-    auto user = d->users.find(uid);
-    if (user == d->users.end()) {
-        write_err("id: \xe2\x80\x98" + uid + "\xe2\x80\x99: no such user\n");
-        return 1;
-    }
-    write_out(user->second + "\n");
     return 0;
 }
 
@@ -347,7 +327,7 @@ FAKE_WSL_HANDLER(handle);
 namespace fake::wsl {
 
 bool is_exported_backup(const std::string& file) {
-    auto doc = nlohmann::json::parse(read_text(file), nullptr, false);
+    auto doc = nlohmann::json::parse(read_file(file).value_or(""), nullptr, false);
     return doc.is_object() && doc.contains(kExportMarker);
 }
 

@@ -3,6 +3,7 @@
 
 #include "fakehost/state.hpp"
 #include "fakehost/wsl_boot.hpp"
+#include "fakehost/wsl_inside.hpp"
 
 namespace fake::wsl {
 namespace {
@@ -10,20 +11,6 @@ namespace {
 constexpr std::string_view kBackupLine = "cp /etc/wsl.conf /etc/wsl.conf.bak 2>/dev/null || true\n";
 constexpr std::string_view kWriteLine = "cat > /etc/wsl.conf <<'KARV_EOF'\n";
 constexpr std::string_view kMarkerLine = "KARV_EOF\n";
-
-int cat_as_root(const std::string& name, const std::string& path) {
-    auto distros = load_distros();
-    auto* d = enter_distro(distros, name);
-    if (!d)
-        return wsl_failure;
-    auto file = d->files.find(path);
-    if (file == d->files.end()) {
-        write_err("cat: " + path + ": No such file or directory\n");
-        return 1;
-    }
-    write_out(file->second);
-    return 0;
-}
 
 // Only the one script the program writes is understood: back up, then a here-document into
 // /etc/wsl.conf that ends at the first line that is exactly the marker.
@@ -74,7 +61,7 @@ int shell(const std::string& name) {
 
 std::optional<int> handle(const ToolArgs& a) {
     if (matches(a, {"-d", "*", "--user", "root", "--exec", "cat", "*"}))
-        return cat_as_root(a[1], a[6]);
+        return cat_file(a[1], a[6]);
     if (matches(a, {"-d", "*", "--user", "root", "--exec", "sh", "-c", "*"}))
         return run_script(a[1], a[7]);
     if (matches(a, {"-d", "*", "--cd", "*"}) ||

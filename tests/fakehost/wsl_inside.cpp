@@ -1,8 +1,11 @@
-// The simulated wsl.exe's queries inside a distribution that the details use: /etc/os-release,
-// the IPv4 addresses and the root file system's use. Their output is the Linux programs' own
+// The simulated wsl.exe's commands inside a distribution: cat and id, which several forms run,
+// and the queries that the details use: /etc/os-release, the IPv4 addresses and the root file
+// system's use. Their output is the Linux programs' own
 // UTF-8, whatever WSL_UTF8 says. Like WSL, running one starts a stopped distribution.
 //
 // A distribution's "extra" may hold "df": {"size", "used", "available"} to change the df figures.
+
+#include "fakehost/wsl_inside.hpp"
 
 #include "fakehost/state.hpp"
 #include "fakehost/wsl_boot.hpp"
@@ -10,9 +13,8 @@
 #include <cstdint>
 
 namespace fake::wsl {
-namespace {
 
-int cat(const std::string& name, const std::string& path) {
+int cat_file(const std::string& name, const std::string& path) {
     auto distros = load_distros();
     auto* d = enter_distro(distros, name);
     if (!d)
@@ -25,6 +27,22 @@ int cat(const std::string& name, const std::string& path) {
     write_out(file->second);
     return 0;
 }
+
+int user_name(const std::string& name, const std::string& uid) {
+    auto distros = load_distros();
+    auto* d = enter_distro(distros, name);
+    if (!d)
+        return wsl_failure;
+    auto user = d->users.find(uid);
+    if (user == d->users.end()) {
+        write_err("id: \xe2\x80\x98" + uid + "\xe2\x80\x99: no such user\n");
+        return 1;
+    }
+    write_out(user->second + "\n");
+    return 0;
+}
+
+namespace {
 
 // Recent WSL gives lo a second address, 10.255.255.254/32, besides 127.0.0.1/8.
 int ip_addresses(const std::string& name) {
@@ -67,7 +85,7 @@ int df_root(const std::string& name) {
 
 std::optional<int> handle(const ToolArgs& a) {
     if (matches(a, {"-d", "*", "--exec", "cat", "/etc/os-release"}))
-        return cat(a[1], a[4]);
+        return cat_file(a[1], a[4]);
     if (matches(a, {"-d", "*", "--exec", "ip", "-4", "addr", "show"}))
         return ip_addresses(a[1]);
     if (matches(a, {"-d", "*", "--exec", "df", "-B1", "/"}))

@@ -8,6 +8,7 @@
 #include "fakehost/state.hpp"
 #include "fakehost/wsl.hpp"
 #include "fakehost/wsl_boot.hpp"
+#include "fakehost/wsl_inside.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -28,13 +29,6 @@ const char* const os_release = "PRETTY_NAME=\"Ubuntu 24.04.1 LTS\"\n"
                                "HOME_URL=\"https://www.ubuntu.com/\"\n"
                                "UBUNTU_CODENAME=noble\n";
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 int import_distro(const std::string& name, const std::string& folder, const std::string& tar) {
     if (switch_on("import-fails")) {
         err("The operation could not be completed because the vhdx is corrupt.\r\n"
@@ -54,7 +48,8 @@ int import_distro(const std::string& name, const std::string& folder, const std:
         return wsl_failure;
     }
     fs::create_directories(folder, ec);
-    std::ofstream(fs::path(folder) / "ext4.vhdx", std::ios::binary) << "vhdx" << read_text(tar);
+    std::ofstream(fs::path(folder) / "ext4.vhdx", std::ios::binary)
+        << "vhdx" << read_file(tar).value_or("");
 
     Distro d;
     d.name = name;
@@ -122,20 +117,6 @@ int cloud_init_wait(const std::string& name) {
     bool failed = d->extra.value("cloud_init", "") == "error";
     write_out(failed ? "\nstatus: error\n" : "\nstatus: done\n");
     return failed ? 1 : 0;
-}
-
-int user_name(const std::string& name, const std::string& uid) {
-    auto distros = load_distros();
-    auto* d = enter_distro(distros, name);
-    if (!d)
-        return wsl_failure;
-    auto user = d->users.find(uid);
-    if (user == d->users.end()) {
-        write_err("id: \xe2\x80\x98" + uid + "\xe2\x80\x99: no such user\n");
-        return 1;
-    }
-    write_out(user->second + "\n");
-    return 0;
 }
 
 // The interactive login shell: it reads nothing, so a test's standard input is left alone.

@@ -3,7 +3,6 @@
 #include "core/text/ascii.hpp"
 #include "core/util/clock.hpp"
 
-#include <cctype>
 #include <limits>
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,7 @@
 #include "core/disks/disks.hpp"
 
 #include "core/elevation/elevated_batch.hpp"
+#include "core/lifecycle/file_io.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/report.hpp"
 #include "core/wsl/wsl.hpp"
@@ -10,12 +11,25 @@
 namespace karv {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kTag = "karv-mount";
 
 Args with_wsl(const Args& arguments) {
     Args command{"wsl.exe"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
+}
+
+// An elevated cmd.exe starts in the system folder, so a disk image named relative to this
+// process's folder must reach it as a full path.
+std::string image_for_elevated(std::string_view target) {
+    auto path = path_from_utf8(target);
+    std::error_code ec;
+    if (path.is_absolute() || !fs::is_regular_file(path, ec))
+        return std::string(target);
+    auto full = fs::absolute(path, ec);
+    return ec ? std::string(target) : path_text(full);
 }
 
 } // namespace
@@ -66,6 +80,7 @@ Result<std::string> mount_disk(std::string_view target, const MountOptions& opti
         if (plain->exit_code == 0)
             return mount_point_text(target, options);
         report_line("mounting needs administrator permission ...");
+        args = mount_arguments(image_for_elevated(target), options);
     } else {
         report_line(fmt::format("mounting {} (administrator permission required) ...", target));
     }
@@ -87,6 +102,8 @@ Status unmount_disk(const std::optional<std::string>& target) {
     if (!plain)
         return std::move(plain).error();
     if (plain->exit_code != 0) {
+        if (target)
+            args.back() = image_for_elevated(*target);
         auto batch = run_elevated(kTag, {{with_wsl(args)}});
         if (!batch)
             return std::move(batch).error();
