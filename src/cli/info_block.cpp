@@ -1,7 +1,7 @@
 #include "cli/info_block.hpp"
 
-#include "cli/path_text.hpp"
 #include "core/info/human_size.hpp"
+#include "core/lifecycle/file_io.hpp"
 
 #include <fmt/format.h>
 

@@ -19,14 +19,4 @@ std::filesystem::path path_from_argument(const std::string& word) {
 #endif
 }
 
-std::string path_text(const std::filesystem::path& path) {
-#ifdef _WIN32
-    // Through WTF-8 by hand: the library's own conversion throws on a lone surrogate.
-    const std::wstring& wide = path.native();
-    return wtf8_from_utf16(std::u16string(wide.begin(), wide.end()));
-#else
-    return path.native();
-#endif
-}
-
 } // namespace karv::cli

@@ -24,7 +24,4 @@ using unicode::is_valid_utf8;
 // the path.
 std::filesystem::path path_from_argument(const std::string& word);
 
-// A path as UTF-8 text for printing.
-std::string path_text(const std::filesystem::path& path);
-
 } // namespace karv::cli

@@ -19,30 +19,11 @@ class DistroCommands : public ::testing::Test {
   protected:
     test::FakeHost host;
 
-    // Registers a distribution as `wsl --import` does; its folder is in the data folder (so the
-    // program counts it as created by itself) when `managed`.
-    fs::path import(const std::string& name, bool managed) {
-        auto tar = host.root / "rootfs.tar";
-        test::write_file(tar, "tar");
-        auto folder = managed ? host.data_dir() / name : host.root / "elsewhere" / name;
-        auto out = host.run_tool(
-            "wsl.exe", {"--import", name, folder.string(), tar.string(), "--version", "2"});
-        EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
-        return folder;
-    }
-
     void edit_distros(const std::function<void(nlohmann::json&)>& change) {
         auto distros = nlohmann::json::parse(test::read_file(host.state / "distros.json"));
         for (auto& d : distros)
             change(d);
         test::write_file(host.state / "distros.json", distros.dump());
-    }
-
-    void set_running(const std::string& name) {
-        edit_distros([&](nlohmann::json& d) {
-            if (d["name"] == name)
-                d["state"] = "Running";
-        });
     }
 
     bool called(const std::vector<std::string>& call) const {
@@ -81,9 +62,9 @@ TEST_F(DistroCommands, ListWithoutWslIsAnErrorNotAnEmptyList) {
 }
 
 TEST_F(DistroCommands, ListPrintsTheTableAndTheDefaultMarkerLine) {
-    import("dev", true);
-    import("other", false);
-    set_running("dev");
+    host.import_distribution("dev", true);
+    host.import_distribution("other", false);
+    host.set_running("dev");
     auto out = host.run_karv({"list"});
     EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
     EXPECT_EQ(out.stdout_text, thin(37) + "\n" + " Name    State     Version   Managed \n" +
@@ -93,7 +74,7 @@ TEST_F(DistroCommands, ListPrintsTheTableAndTheDefaultMarkerLine) {
 }
 
 TEST_F(DistroCommands, TheMarkerLineFollowsATableWithoutDefault) {
-    import("dev", false);
+    host.import_distribution("dev", false);
     edit_distros([](nlohmann::json& d) { d["is_default"] = false; });
     auto out = host.run_karv({"list"});
     EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
@@ -104,8 +85,8 @@ TEST_F(DistroCommands, TheMarkerLineFollowsATableWithoutDefault) {
 }
 
 TEST_F(DistroCommands, InfoOfARunningDistributionAndOfAnUnknownName) {
-    auto folder = import("dev", true);
-    set_running("dev");
+    auto folder = host.import_distribution("dev", true);
+    host.set_running("dev");
     auto out = host.run_karv({"info", "dev"});
     EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
     std::vector<std::string> lines;
@@ -137,10 +118,10 @@ TEST_F(DistroCommands, InfoOfARunningDistributionAndOfAnUnknownName) {
 }
 
 TEST_F(DistroCommands, TheFirstFailingNameEndsTheCommandWithOneErrorLine) {
-    import("a", false);
-    import("c", false);
-    set_running("a");
-    set_running("c");
+    host.import_distribution("a", false);
+    host.import_distribution("c", false);
+    host.set_running("a");
+    host.set_running("c");
     auto out = host.run_karv({"stop", "a", "ghost", "c"});
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_EQ(out.stderr_text, "error: ghost: not registered\n");

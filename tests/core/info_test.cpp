@@ -140,24 +140,6 @@ class DetailsTest : public ::testing::Test {
   protected:
     test::FakeHost host;
 
-    // Registers a distribution the way `wsl --import` does, its folder in the data folder when
-    // `managed`.
-    fs::path import(const std::string& name, bool managed) {
-        auto tar = host.root / "rootfs.tar";
-        test::write_file(tar, "tar");
-        auto folder = managed ? host.data_dir() / name : host.root / "elsewhere" / name;
-        auto out = host.run_tool(
-            "wsl.exe", {"--import", name, folder.string(), tar.string(), "--version", "2"});
-        EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
-        return folder;
-    }
-    void set_running(const std::string& name) {
-        auto distros = nlohmann::json::parse(test::read_file(host.state / "distros.json"));
-        for (auto& d : distros)
-            if (d["name"] == name)
-                d["state"] = "Running";
-        test::write_file(host.state / "distros.json", distros.dump());
-    }
     std::vector<std::vector<std::string>> inside_calls() const {
         std::vector<std::vector<std::string>> out;
         for (auto& call : host.calls_of("wsl.exe"))
@@ -168,8 +150,8 @@ class DetailsTest : public ::testing::Test {
 };
 
 TEST_F(DetailsTest, ARunningCreatedDistributionIsFullyDescribed) {
-    auto folder = import("dev", true);
-    set_running("dev");
+    auto folder = host.import_distribution("dev", true);
+    host.set_running("dev");
     auto d = distribution_details("dev", true);
     EXPECT_EQ(d.name, "dev");
     EXPECT_TRUE(d.is_default);
@@ -200,8 +182,8 @@ TEST_F(DetailsTest, ARunningCreatedDistributionIsFullyDescribed) {
 }
 
 TEST_F(DetailsTest, NothingRunsInsideAStoppedDistribution) {
-    import("dev", true);
-    import("other", false);
+    host.import_distribution("dev", true);
+    host.import_distribution("other", false);
     auto d = distribution_details("other", true);
     EXPECT_FALSE(d.running);
     EXPECT_FALSE(d.is_default);
@@ -210,7 +192,7 @@ TEST_F(DetailsTest, NothingRunsInsideAStoppedDistribution) {
     EXPECT_FALSE(d.release || d.ipv4 || d.usage);
     EXPECT_TRUE(inside_calls().empty());
 
-    set_running("other");
+    host.set_running("other");
     auto unprobed = distribution_details("other", false);
     EXPECT_TRUE(unprobed.running);
     EXPECT_FALSE(unprobed.release || unprobed.ipv4 || unprobed.usage);
@@ -228,7 +210,7 @@ TEST_F(DetailsTest, ANameWithoutRegistryRecordGetsTheDefaults) {
 }
 
 TEST_F(DetailsTest, RecordValuesDecideDiskStoreAndSparse) {
-    auto folder = import("dev", false);
+    auto folder = host.import_distribution("dev", false);
     auto lxss = platform::RegistryKey::open_current_user(lxss_key_path, platform::RegAccess::Write);
     ASSERT_TRUE(lxss.ok());
     auto record = find_distro_record("dev");
@@ -265,7 +247,7 @@ TEST_F(DetailsTest, RecordValuesDecideDiskStoreAndSparse) {
 }
 
 TEST_F(DetailsTest, ProbesOfAStoppedOrUnknownDistributionAreAbsent) {
-    import("dev", true);
+    host.import_distribution("dev", true);
     EXPECT_FALSE(distribution_ipv4("dev"));
     EXPECT_FALSE(disk_usage("dev"));
     EXPECT_FALSE(distribution_ipv4("ghost"));
@@ -276,7 +258,7 @@ TEST_F(DetailsTest, ProbesOfAStoppedOrUnknownDistributionAreAbsent) {
 }
 
 TEST_F(DetailsTest, WithoutWslNothingIsKnownAndNothingFails) {
-    import("dev", true);
+    host.import_distribution("dev", true);
     host.set_env("PATH", (host.root / "empty").string());
     auto d = distribution_details("dev", true);
     EXPECT_FALSE(d.running);

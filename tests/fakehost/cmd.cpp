@@ -17,6 +17,7 @@
 #include "core/platform/codepage.hpp"
 #include "core/platform/environment.hpp"
 #include "core/process/decode.hpp"
+#include "core/text/ascii.hpp"
 #include "core/util/temp_dir.hpp"
 #include "fakehost/cmd_spawn.hpp"
 #include "fakehost/cmd_syntax.hpp"
@@ -35,11 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+using karv::text::lower;
 
 bool blank(char c) {
     return c == ' ' || c == '\t';

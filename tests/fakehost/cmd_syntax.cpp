@@ -1,5 +1,7 @@
 #include "fakehost/cmd_syntax.hpp"
 
+#include "core/text/ascii.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -11,11 +13,7 @@ bool blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+using karv::text::lower;
 
 } // namespace
 

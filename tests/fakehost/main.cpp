@@ -1,6 +1,7 @@
 // One program, many names: the tool is chosen by the name it was started under
 // (or by the first argument when started as karv-fakehost itself).
 
+#include "core/text/ascii.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
 
@@ -23,11 +24,7 @@ std::map<std::string, ToolFn>& tools() {
     return map;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+using karv::text::lower;
 
 } // namespace
 

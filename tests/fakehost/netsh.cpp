@@ -6,6 +6,7 @@
 //         "firewall": [{"name", "dir", "action", "protocol", "localport"}]}
 // Switch: netsh-add-fails (the port-proxy add fails with the parameter message).
 
+#include "core/text/ascii.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
 
@@ -18,13 +19,23 @@ namespace {
 
 using nlohmann::json;
 
+constexpr const char* kSyntax =
+    "The syntax supplied for this command is not valid. Check help for the correct syntax.\r\n\r\n";
 constexpr const char* kElevation =
     "The requested operation requires elevation (Run as administrator).\r\n\r\n";
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+using karv::text::lower;
+
+// netsh writes its messages, refusals too, to standard output.
+int answer(std::string_view text, int code) {
+    write_out(text);
+    return code;
+}
+
+std::string option_or(const std::map<std::string, std::string>& o, const std::string& key,
+                      const std::string& fallback) {
+    auto it = o.find(key);
+    return it == o.end() ? fallback : it->second;
 }
 
 // key=value words, keys without regard to letter case; none when a word has no "=".
@@ -62,37 +73,28 @@ int show() {
     for (const auto& rule : state["portproxy"])
         out += pad(rule.value("listenaddress", ""), 16) + pad(rule.value("listenport", ""), 12) +
                pad(rule.value("connectaddress", ""), 16) + rule.value("connectport", "") + "\r\n";
-    write_out(out + "\r\n");
-    return 0;
+    return answer(out + "\r\n", 0);
 }
 
 bool same_listen(const json& rule, const std::map<std::string, std::string>& o) {
-    auto address = o.count("listenaddress") ? o.at("listenaddress") : "0.0.0.0";
+    auto address = option_or(o, "listenaddress", "0.0.0.0");
     return rule.value("listenaddress", "") == address &&
            rule.value("listenport", "") == o.at("listenport");
 }
 
 int portproxy_add(const std::map<std::string, std::string>& o) {
-    if (!o.count("listenport") || !o.count("connectaddress")) {
-        write_out("The syntax supplied for this command is not valid. Check help for the correct "
-                  "syntax.\r\n\r\n");
-        return 1;
-    }
-    if (!running_elevated()) {
-        write_out(kElevation);
-        return 1;
-    }
-    if (switch_on("netsh-add-fails")) {
-        write_out("The parameter is incorrect.\r\n\r\n");
-        return 1;
-    }
+    if (!o.count("listenport") || !o.count("connectaddress"))
+        return answer(kSyntax, 1);
+    if (!running_elevated())
+        return answer(kElevation, 1);
+    if (switch_on("netsh-add-fails"))
+        return answer("The parameter is incorrect.\r\n\r\n", 1);
     json state = load();
     auto& rules = state["portproxy"];
-    json rule = {
-        {"listenaddress", o.count("listenaddress") ? o.at("listenaddress") : "0.0.0.0"},
-        {"listenport", o.at("listenport")},
-        {"connectaddress", o.at("connectaddress")},
-        {"connectport", o.count("connectport") ? o.at("connectport") : o.at("listenport")}};
+    json rule = {{"listenaddress", option_or(o, "listenaddress", "0.0.0.0")},
+                 {"listenport", o.at("listenport")},
+                 {"connectaddress", o.at("connectaddress")},
+                 {"connectport", option_or(o, "connectport", o.at("listenport"))}};
     auto it =
         std::find_if(rules.begin(), rules.end(), [&](const json& r) { return same_listen(r, o); });
     if (it != rules.end())
@@ -100,65 +102,48 @@ int portproxy_add(const std::map<std::string, std::string>& o) {
     else
         rules.push_back(rule);
     save_json("netsh.json", state);
-    write_out("\r\n");
-    return 0;
+    return answer("\r\n", 0);
 }
 
 int portproxy_delete(const std::map<std::string, std::string>& o) {
-    if (!o.count("listenport")) {
-        write_out("The syntax supplied for this command is not valid. Check help for the correct "
-                  "syntax.\r\n\r\n");
-        return 1;
-    }
-    if (!running_elevated()) {
-        write_out(kElevation);
-        return 1;
-    }
+    if (!o.count("listenport"))
+        return answer(kSyntax, 1);
+    if (!running_elevated())
+        return answer(kElevation, 1);
     json state = load();
     auto& rules = state["portproxy"];
     auto it =
         std::find_if(rules.begin(), rules.end(), [&](const json& r) { return same_listen(r, o); });
-    if (it == rules.end()) {
-        write_out("The system cannot find the file specified.\r\n\r\n");
-        return 1;
-    }
+    if (it == rules.end())
+        return answer("The system cannot find the file specified.\r\n\r\n", 1);
     rules.erase(it);
     save_json("netsh.json", state);
-    write_out("\r\n");
-    return 0;
+    return answer("\r\n", 0);
 }
 
 int firewall_add(const std::map<std::string, std::string>& o) {
-    if (!o.count("name") || !o.count("dir") || !o.count("action")) {
-        write_out("One or more essential parameters were not entered.\r\nVerify the required "
-                  "parameters, and reenter them.\r\n\r\n");
-        return 1;
-    }
-    if (!running_elevated()) {
-        write_out(kElevation);
-        return 1;
-    }
+    if (!o.count("name") || !o.count("dir") || !o.count("action"))
+        return answer("One or more essential parameters were not entered.\r\nVerify the required "
+                      "parameters, and reenter them.\r\n\r\n",
+                      1);
+    if (!running_elevated())
+        return answer(kElevation, 1);
     json state = load();
     // Like the real tool, a second rule of the same name is added beside the first.
     state["firewall"].push_back({{"name", o.at("name")},
                                  {"dir", o.at("dir")},
                                  {"action", o.at("action")},
-                                 {"protocol", o.count("protocol") ? o.at("protocol") : "any"},
-                                 {"localport", o.count("localport") ? o.at("localport") : "any"}});
+                                 {"protocol", option_or(o, "protocol", "any")},
+                                 {"localport", option_or(o, "localport", "any")}});
     save_json("netsh.json", state);
-    write_out("Ok.\r\n\r\n");
-    return 0;
+    return answer("Ok.\r\n\r\n", 0);
 }
 
 int firewall_delete(const std::map<std::string, std::string>& o) {
-    if (!o.count("name")) {
-        write_out("One or more essential parameters were not entered.\r\n\r\n");
-        return 1;
-    }
-    if (!running_elevated()) {
-        write_out(kElevation);
-        return 1;
-    }
+    if (!o.count("name"))
+        return answer("One or more essential parameters were not entered.\r\n\r\n", 1);
+    if (!running_elevated())
+        return answer(kElevation, 1);
     json state = load();
     auto& rules = state["firewall"];
     size_t before = rules.size();
@@ -167,14 +152,11 @@ int firewall_delete(const std::map<std::string, std::string>& o) {
         if (r.value("name", "") != o.at("name"))
             kept.push_back(r);
     size_t deleted = before - kept.size();
-    if (deleted == 0) {
-        write_out("\r\nNo rules match the specified criteria.\r\n\r\n");
-        return 1;
-    }
+    if (deleted == 0)
+        return answer("\r\nNo rules match the specified criteria.\r\n\r\n", 1);
     state["firewall"] = kept;
     save_json("netsh.json", state);
-    write_out("\r\nDeleted " + std::to_string(deleted) + " rule(s).\r\nOk.\r\n\r\n");
-    return 0;
+    return answer("\r\nDeleted " + std::to_string(deleted) + " rule(s).\r\nOk.\r\n\r\n", 0);
 }
 
 bool starts(const ToolArgs& a, std::initializer_list<const char*> words) {

@@ -10,6 +10,7 @@
 //   argv                        prints each argument it got after "argv" on a line of its own
 
 #include "core/platform/environment.hpp"
+#include "core/text/ascii.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
 
@@ -37,12 +38,7 @@ std::string unhex(const std::string& hex) {
     return out;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using karv::text::lower;
 
 void touch(const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary);

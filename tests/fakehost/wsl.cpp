@@ -89,6 +89,13 @@ Distro* find_distro(std::vector<Distro>& distros, std::string_view name) {
     return nullptr;
 }
 
+Distro* known_distro(std::vector<Distro>& distros, std::string_view name) {
+    auto* d = find_distro(distros, name);
+    if (!d)
+        err(not_found_text(name));
+    return d;
+}
+
 std::string not_found_text(std::string_view) {
     return "There is no distribution with the supplied name.\r\nError code: "
            "Wsl/Service/WSL_E_DISTRO_NOT_FOUND\r\n";

@@ -43,6 +43,8 @@ struct Distro {
 std::vector<Distro> load_distros();
 void save_distros(const std::vector<Distro>& distros);
 Distro* find_distro(std::vector<Distro>& distros, std::string_view name);
+// The same, with wsl.exe's error text written when there is no such distribution.
+Distro* known_distro(std::vector<Distro>& distros, std::string_view name);
 
 // True for an archive this simulated host exported: importing it restores a backup.
 bool is_exported_backup(const std::string& file);

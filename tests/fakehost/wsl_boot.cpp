@@ -4,8 +4,6 @@
 #include "fakehost/state.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fake::wsl {
 namespace {
@@ -34,11 +32,9 @@ void boot(Distro& distro) {
 }
 
 Distro* enter_distro(std::vector<Distro>& distros, const std::string& name) {
-    auto* d = find_distro(distros, name);
-    if (!d) {
-        err(not_found_text(name));
+    auto* d = known_distro(distros, name);
+    if (!d)
         return nullptr;
-    }
     if (d->state != "Running") {
         boot(*d);
         save_distros(distros);

@@ -27,7 +27,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fake::wsl {
 namespace {
@@ -52,16 +51,9 @@ void write_text(const fs::path& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-Distro* known(std::vector<Distro>& distros, const std::string& name) {
-    auto* d = find_distro(distros, name);
-    if (!d)
-        err(not_found_text(name));
-    return d;
-}
-
 int export_distro(const std::string& name, const std::string& file, bool vhd) {
     auto distros = load_distros();
-    auto* d = known(distros, name);
+    auto* d = known_distro(distros, name);
     if (!d)
         return wsl_failure;
     if (switch_on("export-fails")) {
@@ -136,7 +128,7 @@ int fstrim(const std::string& name) {
 
 int set_sparse(const std::string& name, const std::string& value) {
     auto distros = load_distros();
-    auto* d = known(distros, name);
+    auto* d = known_distro(distros, name);
     if (!d)
         return wsl_failure;
     if (d->state == "Running")
@@ -165,7 +157,7 @@ int move(const std::string& name, const std::string& folder) {
     if (!running_elevated())
         return needs_elevation("MoveDistro");
     auto distros = load_distros();
-    auto* d = known(distros, name);
+    auto* d = known_distro(distros, name);
     if (!d)
         return wsl_failure;
     if (d->state == "Running")
@@ -196,7 +188,7 @@ int move(const std::string& name, const std::string& folder) {
 
 int set_default(const std::string& name) {
     auto distros = load_distros();
-    auto* d = known(distros, name);
+    auto* d = known_distro(distros, name);
     if (!d)
         return wsl_failure;
     if (switch_on("set-default-fails"))

@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fake::wsl {
 namespace {
@@ -70,11 +69,9 @@ int import_distro(const std::string& name, const std::string& folder, const std:
 
 int unregister(const std::string& name) {
     auto distros = load_distros();
-    auto* d = find_distro(distros, name);
-    if (!d) {
-        err(not_found_text(name));
+    auto* d = known_distro(distros, name);
+    if (!d)
         return wsl_failure;
-    }
     if (switch_on("unregister-fails")) {
         err("The process cannot access the file because it is being used by another process.\r\n"
             "Error code: Wsl/Service/UnregisterDistro/ERROR_SHARING_VIOLATION\r\n");
@@ -93,11 +90,9 @@ int unregister(const std::string& name) {
 // The root start with dbus-launch: boots the distribution (first boot runs cloud-init).
 int start(const std::string& name) {
     auto distros = load_distros();
-    auto* d = find_distro(distros, name);
-    if (!d) {
-        err(not_found_text(name));
+    auto* d = known_distro(distros, name);
+    if (!d)
         return wsl_failure;
-    }
     if (switch_on("start-fails")) {
         err("The virtual machine could not be started because a required feature is not "
             "installed.\r\nError code: Wsl/Service/CreateInstance/CreateVm/HCS/"

@@ -61,11 +61,9 @@ int list_verbose() {
 
 int terminate(const std::string& name) {
     auto distros = load_distros();
-    auto* distro = find_distro(distros, name);
-    if (!distro) {
-        err(not_found_text(name));
+    auto* distro = known_distro(distros, name);
+    if (!distro)
         return failure;
-    }
     if (switch_on("wsl-terminate-fails")) {
         err("The operation could not be completed because the virtual machine is busy.\r\n");
         return failure;

@@ -157,4 +157,22 @@ RunOutput FakeHost::run_tool(const std::string& tool, const std::vector<std::str
     return result.ok() ? std::move(result).value() : RunOutput{};
 }
 
+std::filesystem::path FakeHost::import_distribution(const std::string& name, bool managed) const {
+    auto tar = root / "rootfs.tar";
+    write_file(tar, "tar");
+    auto folder = managed ? data_dir() / name : root / "elsewhere" / name;
+    auto out =
+        run_tool("wsl.exe", {"--import", name, folder.string(), tar.string(), "--version", "2"});
+    EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    return folder;
+}
+
+void FakeHost::set_running(const std::string& name) const {
+    auto distros = nlohmann::json::parse(read_file(state / "distros.json"));
+    for (auto& d : distros)
+        if (d["name"] == name)
+            d["state"] = "Running";
+    write_file(state / "distros.json", distros.dump());
+}
+
 } // namespace karv::test

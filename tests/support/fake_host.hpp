@@ -48,6 +48,11 @@ class FakeHost {
     RunOutput run_karv(const std::vector<std::string>& args) const;
     // Runs one of the simulated tools directly (for setting up state).
     RunOutput run_tool(const std::string& tool, const std::vector<std::string>& args) const;
+    // Registers a distribution as `wsl --import` does; its folder is in the data folder (so the
+    // program counts it as created by itself) when `managed`, else elsewhere. Returns the folder.
+    std::filesystem::path import_distribution(const std::string& name, bool managed) const;
+    // Marks a registered distribution running, as starting it would.
+    void set_running(const std::string& name) const;
 
   private:
     std::map<std::string, std::optional<std::string>> saved_env_;

@@ -13,6 +13,7 @@
 #include "core/settings/settings.hpp"
 #include "support/fake_host.hpp"
 #include "support/http_server.hpp"
+#include "win32_support.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,9 +64,13 @@ class WindowsEndToEnd : public ::testing::Test {
     test::HttpServer server;
     ScopedImageServer image_server{server.url()};
     const std::string image = "a small stand-in root file system";
+    // Names of this run alone: WSL's records live in the one registry that every test (and
+    // every earlier run) of this Wine prefix shares.
+    const std::string dev = win32_test::unique_name("dev-");
+    const std::string web = win32_test::unique_name("web-");
 
     void SetUp() override {
-        forget_registry_records({"dev", "web"});
+        forget_registry_records({dev, web});
         platform::Hasher hasher(platform::HashAlgorithm::Sha256);
         hasher.update(image);
         auto digest = hasher.finish();
@@ -75,7 +80,7 @@ class WindowsEndToEnd : public ::testing::Test {
                                           " *ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz\n"});
     }
     void TearDown() override {
-        forget_registry_records({"dev", "web"});
+        forget_registry_records({dev, web});
         EXPECT_TRUE(platform::delete_credential(platform::proxy_credential_target).ok());
     }
 
@@ -112,53 +117,53 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     EXPECT_EQ(empty.stdout_text, "No WSL distributions registered.\n");
 
     // create, in this process: the image through WinHTTP from the loopback server.
-    ASSERT_EQ(run_in_process({"karv", "create", "dev"}), 0);
+    ASSERT_EQ(run_in_process({"karv", "create", dev}), 0);
     EXPECT_EQ(server.requests(image_route), 1);
     EXPECT_EQ(server.requests(sums_route), 1);
     EXPECT_EQ(test::read_file(cached_image()), image);
-    EXPECT_TRUE(fs::is_regular_file(seed("dev")));
-    EXPECT_TRUE(fs::is_regular_file(host.data_dir() / "dev" / "ext4.vhdx"));
-    EXPECT_TRUE(registered("dev"));
+    EXPECT_TRUE(fs::is_regular_file(seed(dev)));
+    EXPECT_TRUE(fs::is_regular_file(host.data_dir() / dev / "ext4.vhdx"));
+    EXPECT_TRUE(registered(dev));
 
     // create, by karv.exe: the image from the cache, nothing downloaded.
-    auto create = karv({"create", "web"});
+    auto create = karv({"create", web});
     EXPECT_EQ(create.exit_code, 0) << create.stderr_text;
     // wsl.exe --import shares the console, so its own lines follow the report.
-    EXPECT_THAT(create.stdout_text, StartsWith("web: importing WSL distribution ...\n"));
+    EXPECT_THAT(create.stdout_text, StartsWith(web + ": importing WSL distribution ...\n"));
     EXPECT_EQ(server.total_requests(), 2);
     // Paths with backslashes and the rest of the argument list reach wsl.exe as given.
     auto imports = host.calls_of("wsl.exe");
     std::vector<std::string> import_web = {
-        "wsl.exe",   "--import", "web", (host.data_dir() / "web").string(), cached_image().string(),
+        "wsl.exe",   "--import", web, (host.data_dir() / web).string(), cached_image().string(),
         "--version", "2"};
     EXPECT_THAT(imports, ::testing::Contains(import_web));
-    EXPECT_TRUE(registered("web"));
+    EXPECT_TRUE(registered(web));
 
     // The table is UTF-8 (box-drawing rules) whatever the console's code page.
     auto list = karv({"list"});
     EXPECT_EQ(list.exit_code, 0) << list.stderr_text;
     EXPECT_THAT(list.stdout_text, HasSubstr("\xE2\x94\x80"));
-    EXPECT_THAT(list.stdout_text, HasSubstr(" dev "));
-    EXPECT_THAT(list.stdout_text, HasSubstr(" web "));
+    EXPECT_THAT(list.stdout_text, HasSubstr(" " + dev + " "));
+    EXPECT_THAT(list.stdout_text, HasSubstr(" " + web + " "));
     EXPECT_THAT(list.stdout_text, HasSubstr("Stopped"));
     EXPECT_THAT(list.stdout_text, HasSubstr("* default distribution\n"));
 
-    auto start = karv({"start", "dev"});
+    auto start = karv({"start", dev});
     EXPECT_EQ(start.exit_code, 0) << start.stderr_text;
-    EXPECT_THAT(start.stdout_text, HasSubstr("dev: starting ... done.\n"));
-    auto record = find_distro_record("dev");
+    EXPECT_THAT(start.stdout_text, HasSubstr(dev + ": starting ... done.\n"));
+    auto record = find_distro_record(dev);
     ASSERT_TRUE(record.ok()) << record.error().text();
     EXPECT_EQ(record->default_uid, 1000u) << "start makes uid 1000 the default user";
 
-    auto again = karv({"start", "dev"});
+    auto again = karv({"start", dev});
     EXPECT_EQ(again.exit_code, 0) << again.stderr_text;
-    EXPECT_THAT(again.stdout_text, HasSubstr("dev: already running"));
+    EXPECT_THAT(again.stdout_text, HasSubstr(dev + ": already running"));
 
     // forward add: netsh through an elevated batch that the system's cmd.exe runs. Wine gives
     // every process a full administrator token, so the simulated netsh.exe is told that its
     // caller is elevated (on Linux only the batch's processes are).
     host.set_env("KARV_HOST_ELEVATED", "1");
-    auto add = karv({"forward", "add", "dev", "8080"});
+    auto add = karv({"forward", "add", dev, "8080"});
     EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
     EXPECT_THAT(host.calls_of("netsh.exe"),
                 Contains(ElementsAre("netsh.exe", "interface", "portproxy", "add", "v4tov4",
@@ -186,26 +191,26 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     auto stored = platform::read_credential(platform::proxy_credential_target);
     ASSERT_TRUE(stored.ok() && stored->has_value());
     EXPECT_EQ((*stored)->secret, "p@ss w\xC3\xB6rd");
-    auto terminal = karv({"terminal", "dev"});
+    auto terminal = karv({"terminal", dev});
     EXPECT_EQ(terminal.exit_code, 0) << terminal.stderr_text;
     std::string terminal_line;
     for (const auto& arg : first_call_of("wt.exe"))
         terminal_line += arg + " ";
     EXPECT_THAT(terminal_line, HasSubstr("http://me:p%40ss%20w%C3%B6rd@proxy.example:3128"));
 
-    auto info = karv({"info", "dev"});
+    auto info = karv({"info", dev});
     EXPECT_EQ(info.exit_code, 0) << info.stderr_text;
-    EXPECT_THAT(info.stdout_text, HasSubstr("dev"));
+    EXPECT_THAT(info.stdout_text, HasSubstr(dev));
     EXPECT_THAT(info.stdout_text, HasSubstr("Running"));
-    EXPECT_THAT(info.stdout_text, HasSubstr((host.data_dir() / "dev").string()));
+    EXPECT_THAT(info.stdout_text, HasSubstr((host.data_dir() / dev).string()));
 
-    auto stop = karv({"stop", "dev"});
+    auto stop = karv({"stop", dev});
     EXPECT_EQ(stop.exit_code, 0) << stop.stderr_text;
     EXPECT_THAT(karv({"list"}).stdout_text, ::testing::Not(HasSubstr("Running")));
 
-    auto remove = karv({"delete", "dev", "web"});
+    auto remove = karv({"delete", dev, web});
     EXPECT_EQ(remove.exit_code, 0) << remove.stderr_text;
-    for (const char* name : {"dev", "web"}) {
+    for (const auto& name : {dev, web}) {
         EXPECT_FALSE(fs::exists(host.data_dir() / name)) << name;
         EXPECT_FALSE(fs::exists(seed(name))) << name;
         EXPECT_FALSE(registered(name)) << name;

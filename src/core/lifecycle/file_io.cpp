@@ -1,5 +1,7 @@
 #include "core/lifecycle/file_io.hpp"
 
+#include "core/text/unicode.hpp"
+
 #include <cerrno>
 #include <fmt/format.h>
 #include <fstream>
@@ -18,8 +20,14 @@ std::filesystem::path path_from_utf8(std::string_view text) {
 }
 
 std::string path_text(const std::filesystem::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
+#ifdef _WIN32
+    // Through WTF-8 by hand: the library's own conversion throws on a lone surrogate, which
+    // Windows allows in file names.
+    const std::wstring& wide = path.native();
+    return unicode::utf8_from_utf16(std::u16string(wide.begin(), wide.end()), true);
+#else
+    return path.native();
+#endif
 }
 
 Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace karv::platform {
@@ -28,11 +29,17 @@ class PipeReader {
   public:
     PipeReader() = default;
     explicit PipeReader(std::intptr_t native) : native_(native) {}
-    PipeReader(PipeReader&& other) noexcept;
-    PipeReader& operator=(PipeReader&& other) noexcept;
+    PipeReader(PipeReader&& other) noexcept : native_(std::exchange(other.native_, invalid)) {}
+    PipeReader& operator=(PipeReader&& other) noexcept {
+        if (this != &other) {
+            close();
+            native_ = std::exchange(other.native_, invalid);
+        }
+        return *this;
+    }
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
-    ~PipeReader();
+    ~PipeReader() { close(); }
 
     bool valid() const { return native_ != invalid; }
     // Reads up to `size` bytes; 0 means end of file (the writer closed its end).

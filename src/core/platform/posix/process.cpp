@@ -19,23 +19,6 @@ namespace karv::platform {
 
 // ---- PipeReader -------------------------------------------------------------------------
 
-PipeReader::PipeReader(PipeReader&& other) noexcept : native_(other.native_) {
-    other.native_ = invalid;
-}
-
-PipeReader& PipeReader::operator=(PipeReader&& other) noexcept {
-    if (this != &other) {
-        close();
-        native_ = other.native_;
-        other.native_ = invalid;
-    }
-    return *this;
-}
-
-PipeReader::~PipeReader() {
-    close();
-}
-
 void PipeReader::close() {
     if (valid())
         ::close(static_cast<int>(native_));

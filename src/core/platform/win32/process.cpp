@@ -25,23 +25,6 @@ HANDLE as_handle(std::intptr_t native) {
 
 // ---- PipeReader -------------------------------------------------------------------------
 
-PipeReader::PipeReader(PipeReader&& other) noexcept : native_(other.native_) {
-    other.native_ = invalid;
-}
-
-PipeReader& PipeReader::operator=(PipeReader&& other) noexcept {
-    if (this != &other) {
-        close();
-        native_ = other.native_;
-        other.native_ = invalid;
-    }
-    return *this;
-}
-
-PipeReader::~PipeReader() {
-    close();
-}
-
 void PipeReader::close() {
     if (valid())
         CloseHandle(as_handle(native_));
