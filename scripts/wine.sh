@@ -32,6 +32,15 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# Wine's loader reserves fixed address ranges; with address-space randomisation a start now and
+# then fails. Every Wine process of this prefix runs without it (children inherit the setting).
+wine() {
+  setarch "$(uname -m)" -R wine "$@"
+}
+wineboot() {
+  setarch "$(uname -m)" -R wineboot "$@"
+}
+
 # Every stream on the null device: nothing Wine starts may hold the caller's pipes.
 quietly() {
   "$@" </dev/null >/dev/null 2>&1
@@ -51,16 +60,30 @@ case "$action" in
     quietly wineserver -k || true
     ;;
   run)
-    exec wine "$@"
+    exec setarch "$(uname -m)" -R wine "$@"
     ;;
   test)
+    # Wine itself now and then fails a run under load: the program never starts (no output at
+    # all) or the Wine process dies on a signal. Such a run is tried once more; a program that
+    # ran and failed is never run again.
     out=$(mktemp)
     err=$(mktemp)
     trap 'rm -f "$out" "$err"' EXIT
-    status=0
-    wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+    for attempt in 1 2; do
+      status=0
+      wine "$@" </dev/null >"$out" 2>"$err" || status=$?
+      if [ "$status" -eq 0 ] || { [ "$status" -lt 128 ] && [ -s "$out" ]; }; then
+        break
+      fi
+      if [ "$attempt" -eq 1 ]; then
+        echo "wine.sh: Wine failed running $1 (status $status); running it once more" >&2
+      fi
+    done
     cat "$err" >&2
     cat "$out"
+    if [ "$status" -ne 0 ]; then
+      echo "wine.sh: $1 ended with status $status" >&2
+    fi
     exit "$status"
     ;;
   *)
