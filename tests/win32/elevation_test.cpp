@@ -70,18 +70,8 @@ class Win32Batch : public ::testing::Test {
 // ASCII only: cmd.exe reads a batch file in the console's code page, and Wine's cmd.exe keeps
 // the OEM code page even after "chcp 65001", so text beyond ASCII cannot be checked here.
 TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
-    const Args nasty = {"a&b",
-                        "c|d",
-                        "<in>",
-                        "(x)",
-                        "^caret",
-                        "50%",
-                        "%PATH%",
-                        "!x!",
-                        "two words",
-                        "quote\"inside",
-                        "",
-                        "trailing\\"};
+    const Args nasty = {"a&b",    "c|d", "<in>",      "(x)",           "^caret", "50%",
+                        "%PATH%", "!x!", "two words", "quote\"inside", "",       "trailing\\"};
     Args echo = {child_exe(), "args"};
     echo.insert(echo.end(), nasty.begin(), nasty.end());
     auto out =
