@@ -5,6 +5,9 @@ add_library(karv_deps INTERFACE)
 add_library(karv::deps ALIAS karv_deps)
 add_library(karv_platform_libs INTERFACE)
 add_library(karv::platform_libs ALIAS karv_platform_libs)
+# What only the desktop window links (the drawing and windowing libraries).
+add_library(karv_gui_libs INTERFACE)
+add_library(karv::gui_libs ALIAS karv_gui_libs)
 
 if(WIN32)
   set(KARV_HEADER_LINKS ${CMAKE_BINARY_DIR}/header-links)
