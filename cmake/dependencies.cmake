@@ -21,8 +21,9 @@ if(WIN32)
   target_compile_definitions(karv_deps INTERFACE FMT_HEADER_ONLY UNICODE _UNICODE
                                                  _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX
                                                  WIN32_LEAN_AND_MEAN)
-  target_link_libraries(karv_platform_libs INTERFACE winhttp bcrypt advapi32 shell32 ole32
-                                                     credui kernel32 user32)
+  # Only kernel32 is imported at start: the other system DLLs are loaded on first use through
+  # src/core/platform/win32/lazy_imports.cpp, so no import library of theirs is named here.
+  target_link_libraries(karv_platform_libs INTERFACE kernel32)
   include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 else()
   find_package(fmt REQUIRED)
