@@ -24,6 +24,9 @@ if(WIN32)
   # Only kernel32 is imported at start: the other system DLLs are loaded on first use through
   # src/core/platform/win32/lazy_imports.cpp, so no import library of theirs is named here.
   target_link_libraries(karv_platform_libs INTERFACE kernel32)
+  # The window's system DLLs are loaded when it opens (src/gui/toolkit/win32/lazy_imports.cpp,
+  # graphics_factories.cpp); uuid is a static library of interface and class ids.
+  target_link_libraries(karv_gui_libs INTERFACE uuid)
   include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 else()
   find_package(fmt REQUIRED)

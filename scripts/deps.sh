@@ -8,4 +8,5 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
   build-essential cmake ninja-build pkg-config ca-certificates \
   libcli11-dev nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libssl-dev \
   libgtest-dev libgmock-dev googletest \
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 \
+  xvfb xdotool imagemagick fonts-dejavu-core

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Wine for the Windows build: one prefix inside the build folder, no display, no debug output.
+# With KARV_WINE_DISPLAY set (an X display such as ":42", see scripts/window_check.sh), a second
+# prefix of the build folder is used, whose programs draw on that display: Wine's desktop
+# process of a prefix keeps the display it started with.
 #
 #   scripts/wine.sh BUILD_DIR up           create the prefix if needed and start a persistent
 #                                          wineserver with Wine's services running (cheap when
@@ -30,7 +33,13 @@ shift 2
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+if [ -n "${KARV_WINE_DISPLAY:-}" ]; then
+  export WINEPREFIX="$build/wineprefix-display"
+  export DISPLAY="$KARV_WINE_DISPLAY"
+else
+  unset DISPLAY
+fi
 
 # Wine's loader reserves fixed address ranges; with address-space randomisation a start now and
 # then fails (measured here: about one ctest run in 30 failed, none in 100 without it). Every

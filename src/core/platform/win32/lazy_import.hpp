@@ -29,12 +29,18 @@ inline FARPROC system_function(const wchar_t* library, const char* function) {
     return GetProcAddress(module, function);
 }
 
+// A looked-up address as the function type it has (through void (*)(), the one cast that
+// compilers accept between function types without a warning).
+template <typename Function> Function function_cast(FARPROC address) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
 template <typename Import, typename Signature> struct LazyStub;
 
 template <typename Import, typename R, typename... Args> struct LazyStub<Import, R(Args...)> {
     static R call(Args... args) {
         using Pointer = R (*)(Args...);
-        auto found = reinterpret_cast<Pointer>(system_function(Import::library, Import::name));
+        auto found = function_cast<Pointer>(system_function(Import::library, Import::name));
         if (found == nullptr) {
             SetLastError(ERROR_PROC_NOT_FOUND);
             if constexpr (std::is_void_v<R>)

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The window checks of the Windows build, under Wine on a virtual X display (Xvfb): Wine's
+# Direct2D needs an X display, which the ordinary Windows test runner does not give.
+#
+#   scripts/window_check.sh [BUILD_DIR]        (default build-win)
+#
+# 1. The tests labelled "display" (the painter drawing into memory, the window's loop), with
+#    KARV_REQUIRE_DISPLAY=1 so that they fail rather than skip when nothing can be drawn.
+# 2. The window smoke program: opens the window, waits for its first frame (up to 60 s: Wine
+#    and Mesa may take long to the first pixels on a loaded machine), keeps a screenshot in
+#    BUILD_DIR/artifacts/window-smoke.png, presses ctrl-q and expects status 0.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-win}
+artifacts="$build/artifacts"
+mkdir -p "$artifacts"
+jobs=${KARV_JOBS:-$(nproc)}
+
+display_number=91
+while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
+  display_number=$((display_number + 1))
+done
+export KARV_WINE_DISPLAY=":$display_number"
+export KARV_REQUIRE_DISPLAY=1
+
+xvfb_pid=""
+smoke_pid=""
+cleanup() {
+  if [ -n "$smoke_pid" ]; then kill "$smoke_pid" 2>/dev/null || true; fi
+  bash scripts/wine.sh "$build" down
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+Xvfb "$KARV_WINE_DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$artifacts/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X$display_number" ] && break
+  sleep 0.1
+done
+export DISPLAY="$KARV_WINE_DISPLAY"
+bash scripts/wine.sh "$build" up
+
+echo "== display tests"
+ctest --test-dir "$build" -L display --output-on-failure -j "$jobs"
+
+echo "== window smoke"
+title="karv window check"
+log="$artifacts/window-smoke.log"
+bash scripts/wine.sh "$build" run "$build/tests/win32/karv-window-smoke.exe" >"$log" 2>&1 &
+smoke_pid=$!
+
+# The first frame: the program says so, and the header's colour is on the screen.
+shot="$artifacts/window-smoke.png"
+drawn=""
+for _ in $(seq 120); do
+  if grep -q painted "$log" && import -window root "$shot" 2>/dev/null &&
+    convert "$shot" -format %c histogram:info:- | grep -qi '#18181B'; then
+    drawn=yes
+    break
+  fi
+  if ! kill -0 "$smoke_pid" 2>/dev/null; then break; fi
+  sleep 0.5
+done
+if [ -z "$drawn" ]; then
+  echo "window_check: the window drew nothing within 60 s" >&2
+  cat "$log" >&2
+  exit 1
+fi
+echo "screenshot: $shot"
+
+window=$(xdotool search --name "$title" | head -n 1)
+if [ -z "$window" ]; then
+  echo "window_check: no window titled \"$title\"" >&2
+  exit 1
+fi
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --window "$window" ctrl+q
+
+status=""
+for _ in $(seq 60); do
+  if ! kill -0 "$smoke_pid" 2>/dev/null; then
+    status=0
+    wait "$smoke_pid" || status=$?
+    break
+  fi
+  sleep 0.5
+done
+smoke_pid_done=$smoke_pid
+smoke_pid=""
+if [ -z "$status" ]; then
+  smoke_pid=$smoke_pid_done
+  echo "window_check: ctrl-q did not end the window program within 30 s" >&2
+  cat "$log" >&2
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "window_check: the window program ended with status $status" >&2
+  cat "$log" >&2
+  exit 1
+fi
+grep -q '^key ctrl-q' "$log" || {
+  echo "window_check: ctrl-q did not reach the window as \"ctrl-q\"" >&2
+  exit 1
+}
+echo "== window checks passed"
