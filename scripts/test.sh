@@ -28,5 +28,7 @@ phase "Windows: build karv.exe and its tests"
 bash scripts/build.sh windows
 phase "Windows: tests under Wine"
 bash scripts/wine.sh build-win up
-ctest --test-dir build-win --output-on-failure -j "$jobs"
+ctest --test-dir build-win --output-on-failure -j "$jobs" -LE display
+phase "Windows: window checks under Wine with Xvfb"
+bash scripts/window_check.sh build-win
 phase "All tests passed"
