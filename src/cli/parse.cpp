@@ -3,6 +3,7 @@
 #include "cli/extract.hpp"
 #include "cli/help.hpp"
 #include "cli/path_text.hpp"
+#include "core/console_output.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -327,9 +328,8 @@ Cli parse_cli(const std::vector<std::string>& args) {
     auto& exit = std::get<ParseExit>(outcome);
     std::FILE* stream = exit.to_stderr ? stderr : stdout;
     // The parser's own texts may be lost to a closed stream; the status stands.
-    (void)std::fwrite(exit.text.data(), 1, exit.text.size(), stream);
+    write_console(stream, exit.text);
     (void)std::fflush(stdout);
-    (void)std::fflush(stderr);
     std::exit(exit.status);
 }
 

@@ -170,6 +170,38 @@ TEST_F(CliHostTest, UsbListAttachAndDetach) {
                                    "--exact dorssel.usbipd-win` from an administrator terminal\n");
 }
 
+TEST_F(CliHostTest, TextFromOtherProgramsReachesTheConsoleWithoutControlCharacters) {
+    const std::string hostile = "x\x1b]0;pwned\x07\x1b[2J\ry";
+    const std::string shown = "x\uFFFD]0;pwned\uFFFD\uFFFD[2J\uFFFDy";
+    test::write_file(host.state / "usbipd.json", nlohmann::json{{"devices",
+                                                                 {{{"busid", "1-4"},
+                                                                   {"vid_pid", "1a86:7523"},
+                                                                   {"description", hostile},
+                                                                   {"guid", nullptr},
+                                                                   {"client", nullptr}}}}}
+                                                     .dump());
+    struct Case {
+        std::vector<std::string> args;
+        bool on_stderr;
+        std::string line; // the line that shows the text
+    };
+    const Case cases[] = {
+        {{"usb", "list"}, false, " 1-4      " + shown + "   Not shared \n"},    // a table
+        {{"delete", hostile}, false, shown + ": not registered\n"},             // a report line
+        {{"default", hostile}, true, "error: " + shown + ": not registered\n"}, // an error line
+        {{"info", hostile}, false, " " + shown + "\n"},                         // the label block
+        {{hostile}, true, "error: unrecognized subcommand '" + shown + "'\n"},  // the parser's
+    };
+    for (const auto& c : cases) {
+        auto out = karv(c.args);
+        const std::string& text = c.on_stderr ? out.stderr_text : out.stdout_text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.args[0] << "\n" << text;
+        for (const std::string& stream : {out.stdout_text, out.stderr_text})
+            for (char control : {'\x1b', '\x07', '\r'})
+                EXPECT_EQ(stream.find(control), std::string::npos) << c.args[0] << "\n" << stream;
+    }
+}
+
 TEST_F(CliHostTest, TaskAddListRunRemove) {
     EXPECT_EQ(karv({"task", "list"}).stdout_text, "No scheduled tasks.\n");
     auto add = karv({"task", "add", "nightly", "dev", "apt-get update", "--at", "09:00"});
