@@ -1,5 +1,7 @@
 #include "cli/dispatch.hpp"
 
+#include "core/console_output.hpp"
+
 #include <cstdio>
 #include <type_traits>
 
@@ -7,23 +9,16 @@ namespace karv::cli {
 
 namespace {
 
-void write_all(std::FILE* stream, std::string_view text) {
-    // A closed pipe or a full disk must not end the command: the text is simply lost.
-    if (!text.empty())
-        (void)std::fwrite(text.data(), 1, text.size(), stream);
-    (void)std::fflush(stream);
-}
-
 template <class T, class... Ts> constexpr bool is_one_of = (std::is_same_v<T, Ts> || ...);
 
 } // namespace
 
 void print_out(std::string_view text) {
-    write_all(stdout, text);
+    write_console(stdout, text);
 }
 
 void print_err(std::string_view text) {
-    write_all(stderr, text);
+    write_console(stderr, text);
 }
 
 Status run(Cli cli) {

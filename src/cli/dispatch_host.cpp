@@ -4,6 +4,7 @@
 #include "cli/dispatch.hpp"
 #include "cli/table.hpp"
 #include "core/config/wslconfig.hpp"
+#include "core/config/wslconfig_values.hpp"
 #include "core/network/forward.hpp"
 #include "core/open/open.hpp"
 #include "core/scheduler/tasks.hpp"
@@ -39,6 +40,14 @@ Status run_vm(const Command::Vm& vm) {
         print_out(text.empty() ? "No .wslconfig — every default applies.\n" : text + "\n");
         return success();
     }
+    // A value WSL would refuse is refused here, before the file changes.
+    if (vm.memory)
+        KARV_TRY(check_wslconfig_value("memory", *vm.memory));
+    if (vm.processors)
+        KARV_TRY(check_wslconfig_value("processors", std::to_string(*vm.processors)));
+    if (vm.networking)
+        KARV_TRY(check_wslconfig_value("networkingMode", *vm.networking));
+
     if (vm.memory)
         set_or_remove_key(doc, "wsl2", "memory", *vm.memory);
     if (vm.processors)

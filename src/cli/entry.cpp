@@ -3,6 +3,7 @@
 #include "cli/dispatch.hpp"
 #include "cli/parse.hpp"
 #include "cli/path_text.hpp"
+#include "cli/quote_hint.hpp"
 #include "core/platform/console.hpp"
 
 #include <fmt/format.h>
@@ -17,10 +18,12 @@ namespace {
 int run_arguments(const std::vector<std::string>& args) {
     platform::prepare_console();
     Cli cli = parse_cli(args);
+    Command command = cli.command;
     Status status = run(std::move(cli));
     if (status.ok())
         return 0;
-    print_err(fmt::format("error: {}\n", status.error().text()));
+    print_err(fmt::format("error: {}{}\n", status.error().text(),
+                          trailing_quote_hint(command, status.error())));
     return 1;
 }
 

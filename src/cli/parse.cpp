@@ -3,6 +3,7 @@
 #include "cli/extract.hpp"
 #include "cli/help.hpp"
 #include "cli/path_text.hpp"
+#include "core/console_output.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -27,13 +28,61 @@ std::string cli11_names(const ArgSpec& arg, bool flag) {
     return names + "--" + arg.long_name + suffix;
 }
 
+// The parser reads a word such as "[a,b]" given to a list as two values, and after "--" it
+// stops filling a list that already holds a value. So every word after "--" (which the parser
+// never sees), every "[...]" word and every word that already begins with the mark reach the
+// parser with this mark in front; the check of every value takes it off again. One word is
+// one value, exactly as typed.
+constexpr char kLiteralMark = '\x1e';
+
+bool take_literal_mark(std::string& word) {
+    if (word.empty() || word.front() != kLiteralMark)
+        return false;
+    word.erase(0, 1);
+    return true;
+}
+
+std::vector<std::string> mark_literal_words(const std::vector<std::string>& words) {
+    std::vector<std::string> out;
+    bool options_end = false;
+    for (const auto& word : words) {
+        if (!options_end && word == "--") {
+            options_end = true;
+            continue;
+        }
+        bool listish = word.size() > 1 && word.front() == '[' && word.back() == ']';
+        bool marked = !word.empty() && word.front() == kLiteralMark;
+        out.push_back(options_end || listish || marked ? kLiteralMark + word : word);
+    }
+    return out;
+}
+
+// The parser's own messages quote words as it holds them; they show them as typed.
+std::string without_literal_marks(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == kLiteralMark && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
 CLI::Validator value_check(const ArgSpec& arg, std::shared_ptr<std::string> refused) {
     std::string label = argument_label(arg);
     ValueType type = arg.type;
+    bool positional = arg.positional;
     return CLI::Validator(
-        [label, type, refused](std::string& word) -> std::string {
+        [label, type, positional, refused](std::string& word) -> std::string {
+            bool literal = take_literal_mark(word);
             std::string problem;
-            if (!is_valid_utf8(word))
+            // The parser hands a word such as "-1" to a positional; by the grammar a word
+            // that begins with a dash is an option, so it is an unknown one.
+            if (positional && !literal && word.size() > 1 && word.front() == '-')
+                problem = fmt::format("unexpected argument '{}' found", word);
+            else if (type == ValueType::Path)
+                ;
+            else if (!is_valid_utf8(word))
                 problem = fmt::format("invalid value for '{}': not valid Unicode", label);
             else if (type == ValueType::U32 && !parse_u32(word))
                 problem = fmt::format("invalid value '{}' for '{}': not a decimal number from 0 "
@@ -70,8 +119,8 @@ void declare(CLI::App& app, const CommandSpec& spec, CliCommand& cli) {
         }
         if (arg.required)
             option->required();
-        if (arg.type == ValueType::Text || arg.type == ValueType::U32)
-            option->check(value_check(arg, cli.refused_value));
+        if (arg.type != ValueType::Flag)
+            option->transform(value_check(arg, cli.refused_value));
     }
     for (const auto& sub : spec.subcommands)
         declare(*app.add_subcommand(sub.name, sub.about), sub, cli);
@@ -228,7 +277,8 @@ ParseOutcome parse_arguments(const std::vector<std::string>& args) {
         return ParseExit{render_help(grammar, {program}, false, true), true, 2};
 
     CliCommand cli = build_cli_command();
-    auto words = split_short_assignments(std::vector<std::string>(args.begin() + 1, args.end()));
+    auto words = mark_literal_words(
+        split_short_assignments(std::vector<std::string>(args.begin() + 1, args.end())));
     std::vector<std::string> reversed(words.rbegin(), words.rend());
     try {
         cli.app->parse(reversed);
@@ -248,10 +298,13 @@ ParseOutcome parse_arguments(const std::vector<std::string>& args) {
         if (dynamic_cast<const CLI::RequiredError*>(&error) && !spec.subcommands.empty() &&
             app.get_subcommands().empty() && app.remaining().empty())
             return ParseExit{render_help(spec, words, false, top), true, 2};
-        return ParseExit{format_cli_error(usage_message(error, app, spec, cli), spec, words), true,
-                         2};
+        return ParseExit{
+            format_cli_error(without_literal_marks(usage_message(error, app, spec, cli)), spec,
+                             words),
+            true, 2};
     } catch (const std::exception& error) {
-        return ParseExit{format_cli_error(error.what(), grammar, {program}), true, 2};
+        return ParseExit{format_cli_error(without_literal_marks(error.what()), grammar, {program}),
+                         true, 2};
     }
 
     const CLI::App* failed_in = cli.app.get();
@@ -275,9 +328,8 @@ Cli parse_cli(const std::vector<std::string>& args) {
     auto& exit = std::get<ParseExit>(outcome);
     std::FILE* stream = exit.to_stderr ? stderr : stdout;
     // The parser's own texts may be lost to a closed stream; the status stands.
-    (void)std::fwrite(exit.text.data(), 1, exit.text.size(), stream);
+    write_console(stream, exit.text);
     (void)std::fflush(stdout);
-    (void)std::fflush(stderr);
     std::exit(exit.status);
 }
 

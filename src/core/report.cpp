@@ -1,5 +1,7 @@
 #include "core/report.hpp"
 
+#include "core/console_output.hpp"
+
 #include <cstdio>
 #include <mutex>
 
@@ -36,10 +38,7 @@ std::optional<ReportSink> set_report_sink(std::optional<ReportSink> sink) {
 void print_report(std::string_view text, std::string_view end) {
     std::lock_guard<std::mutex> guard(stdout_lock());
     // A failed write loses the line; the operation goes on.
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fwrite(end.data(), 1, end.size(), stdout);
-    std::fflush(stdout);
-    std::clearerr(stdout);
+    write_console(stdout, std::string(text).append(end));
 }
 
 } // namespace karv

@@ -58,6 +58,55 @@ TEST_F(CliHostTest, VmShowsTheFileAndChangesOnlyTheKeysGiven) {
               "[wsl2]\r\nnetworkingMode=mirrored\r\nmemory=8GB\r\nprocessors=4\n");
 }
 
+TEST_F(CliHostTest, VmRefusesValuesWslWouldNotReadBeforeWritingAnything) {
+    fs::path file = host.profile / ".wslconfig";
+    const std::string before = "[wsl2]\nmemory=4GB\nprocessors=2\n";
+    test::write_file(file, before);
+    struct Case {
+        std::vector<std::string> args;
+        std::string error; // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--memory", ""}, "memory: an empty value is not a setting WSL reads"},
+        {{"--networking", ""}, "networkingMode: an empty value is not a setting WSL reads"},
+        {{"--processors", "0"},
+         "processors: 0 is not a processor count WSL accepts — give 1 or more"},
+        {{"--memory", "8"},
+         "memory: 8 is not a size WSL reads — a whole number with the unit B, "
+         "KB, MB, GB or TB, such as 8GB"},
+        {{"--memory", "lots"}, "memory: lots is not a size WSL reads"},
+        {{"--memory", "8 GB"}, "memory: 8 GB is not a size WSL reads"},
+        {{"--memory", "GB"}, "memory: GB is not a size WSL reads"},
+        {{"--memory", "8GiB"}, "memory: 8GiB is not a size WSL reads"},
+        {{"--memory", "-8GB"}, "memory: -8GB is not a size WSL reads"},
+        {{"--memory", "1.5GB"}, "memory: 1.5GB is not a size WSL reads"},
+        // One bad value among good ones: nothing of the others is written either.
+        {{"--memory", "8GB", "--processors", "0"}, "processors: 0 is not a processor count"},
+        {{"--memory", "8GB"}, ""},
+        {{"--memory", "512mb"}, ""},
+        {{"--memory", "1TB"}, ""},
+        {{"--memory", "1073741824B"}, ""},
+        {{"--memory", "64Kb"}, ""},
+        {{"--processors", "1"}, ""},
+        {{"--networking", "mirrored"}, ""},
+    };
+    for (const auto& c : cases) {
+        test::write_file(file, before);
+        std::vector<std::string> args{"vm"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto run = karv(args);
+        if (c.error.empty()) {
+            EXPECT_EQ(run.exit_code, 0) << c.args[1] << "\n" << run.stderr_text;
+            EXPECT_NE(test::read_file(file), before) << c.args[1];
+            continue;
+        }
+        EXPECT_EQ(run.exit_code, 1) << c.args[1];
+        EXPECT_TRUE(run.stderr_text.starts_with("error: " + c.error)) << run.stderr_text;
+        EXPECT_EQ(run.stdout_text, "") << c.args[1];
+        EXPECT_EQ(test::read_file(file), before) << c.args[1];
+    }
+}
+
 TEST_F(CliHostTest, ForwardAddListRemoveAndTheSavedRecord) {
     auto add = karv({"forward", "add", "dev", "08080", "--inside", "80"});
     ASSERT_EQ(add.exit_code, 0) << add.stderr_text;
@@ -168,6 +217,38 @@ TEST_F(CliHostTest, UsbListAttachAndDetach) {
     EXPECT_EQ(missing.stdout_text, "");
     EXPECT_EQ(missing.stderr_text, "error: usbipd-win is not installed — run `winget install "
                                    "--exact dorssel.usbipd-win` from an administrator terminal\n");
+}
+
+TEST_F(CliHostTest, TextFromOtherProgramsReachesTheConsoleWithoutControlCharacters) {
+    const std::string hostile = "x\x1b]0;pwned\x07\x1b[2J\ry";
+    const std::string shown = "x\uFFFD]0;pwned\uFFFD\uFFFD[2J\uFFFDy";
+    test::write_file(host.state / "usbipd.json", nlohmann::json{{"devices",
+                                                                 {{{"busid", "1-4"},
+                                                                   {"vid_pid", "1a86:7523"},
+                                                                   {"description", hostile},
+                                                                   {"guid", nullptr},
+                                                                   {"client", nullptr}}}}}
+                                                     .dump());
+    struct Case {
+        std::vector<std::string> args;
+        bool on_stderr;
+        std::string line; // the line that shows the text
+    };
+    const Case cases[] = {
+        {{"usb", "list"}, false, " 1-4      " + shown + "   Not shared \n"},    // a table
+        {{"delete", hostile}, false, shown + ": not registered\n"},             // a report line
+        {{"default", hostile}, true, "error: " + shown + ": not registered\n"}, // an error line
+        {{"info", hostile}, false, " " + shown + "\n"},                         // the label block
+        {{hostile}, true, "error: unrecognized subcommand '" + shown + "'\n"},  // the parser's
+    };
+    for (const auto& c : cases) {
+        auto out = karv(c.args);
+        const std::string& text = c.on_stderr ? out.stderr_text : out.stdout_text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.args[0] << "\n" << text;
+        for (const std::string& stream : {out.stdout_text, out.stderr_text})
+            for (char control : {'\x1b', '\x07', '\r'})
+                EXPECT_EQ(stream.find(control), std::string::npos) << c.args[0] << "\n" << stream;
+    }
 }
 
 TEST_F(CliHostTest, TaskAddListRunRemove) {

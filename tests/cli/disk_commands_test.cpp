@@ -96,6 +96,44 @@ TEST_F(DiskCommands, MoveCompactSparseDefaultShutdown) {
     EXPECT_EQ(shut.out, "WSL is shut down\n");
 }
 
+TEST_F(DiskCommands, OperatingSystemErrorsNameThePathTheyAreAbout) {
+    add_distro("dev");
+    auto tar = host.root / "dev.tar";
+    ASSERT_EQ(karv({"export", "dev", tar.string()}).status, 0);
+    // A file where a folder is needed makes every folder below it fail.
+    auto blocker = host.root / "a file";
+    test::write_file(blocker, "");
+    test::write_file(host.data_dir() / "taken", "");
+    const std::string hint = " — the path ends in a double quote: a backslash right before a "
+                             "closing quote makes the quote part of the argument, so leave the "
+                             "trailing backslash off (or double it)";
+    const std::string not_a_folder = ": Not a directory (os error 20)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"move", "dev", (blocker / "disks").string()},
+         "error: " + (blocker / "disks").string() + not_a_folder + "\n"},
+        // As "C:\WSL Disks\" arrives from a Windows command line: the last backslash took the
+        // closing quote into the word.
+        {{"move", "dev", (blocker / "WSL Disks\"").string()},
+         "error: " + (blocker / "WSL Disks\"").string() + not_a_folder + hint + "\n"},
+        {{"export", "dev", (blocker / "out" / "dev.tar").string()},
+         "error: " + (blocker / "out").string() + not_a_folder + "\n"},
+        {{"restore", "taken", tar.string()},
+         "error: " + (host.data_dir() / "taken").string() + not_a_folder + "\n"},
+        // Only a path argument the error is about gets the hint.
+        {{"default", "x\""}, "error: x\": not registered\n"},
+        {{"export", "ghost", (host.root / "g.tar\"").string()}, "error: ghost: not registered\n"},
+    };
+    for (const auto& c : cases) {
+        auto run = karv(c.args);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
+    }
+}
+
 TEST_F(DiskCommands, DisksPrintsATableOrSaysThereIsNone) {
     test::write_file(host.state / "disks.json",
                      R"({"boot": 0, "disks": [

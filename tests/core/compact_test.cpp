@@ -1,8 +1,11 @@
 #include "core/compact/compact.hpp"
 
 #include "core/info/human_size.hpp"
+#include "core/lifecycle/file_io.hpp"
 #include "core/util/clock.hpp"
 #include "disk_fixture.hpp"
+
+#include <fmt/format.h>
 
 namespace karv {
 namespace {
@@ -42,9 +45,24 @@ TEST(CompactScripts, DiskpartScriptIsFiveCrLfLines) {
               "exit\r\n");
 }
 
-TEST(CompactScripts, OptimizeVhdDoublesSingleQuotes) {
-    EXPECT_EQ(optimize_vhd_script(fs::path("/Users/O'Brien/it's/ext4.vhdx")),
-              "Optimize-VHD -Path '/Users/O''Brien/it''s/ext4.vhdx' -Mode Full");
+TEST(CompactScripts, OptimizeVhdDoublesEverySingleQuotePowerShellReads) {
+    struct Case {
+        const char* path;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"/Users/O'Brien/it's/ext4.vhdx", "'/Users/O''Brien/it''s/ext4.vhdx'"},
+        {"D:\\x\u2019; calc; #\\ext4.vhdx", "'D:\\x\u2019\u2019; calc; #\\ext4.vhdx'"},
+        {"\u2018\u2019\u201a\u201b", "'\u2018\u2018\u2019\u2019\u201a\u201a\u201b\u201b'"},
+        {"''", "''''''"},
+        // Double quotes of every kind, other marks and letters stay as they are.
+        {"\u201c\u201d\u201e\u2032\u00e9$x`\"", "'\u201c\u201d\u201e\u2032\u00e9$x`\"'"},
+        {"", "''"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(optimize_vhd_script(path_from_utf8(c.path)),
+                  fmt::format("Optimize-VHD -Path {} -Mode Full", c.quoted))
+            << c.path;
 }
 
 TEST_F(CompactTest, OptimizeVhdAtTheFirstAttemptShowsOnePrompt) {
@@ -68,6 +86,16 @@ TEST_F(CompactTest, OptimizeVhdAtTheFirstAttemptShowsOnePrompt) {
                                   {"--list", "--quiet"},
                                   {"--terminate", "dev"},
                                   {"--shutdown"}}));
+}
+
+TEST_F(CompactTest, OptimizeVhdFindsADiskUnderAFolderWithTypographicQuotes) {
+    auto quoted = add_distro("q", "Stopped", host.root / "O\u2019Brien\u2018; calc; #", kBefore);
+    host.set_switch("hyper-v");
+    host.set_switch("compacted-size", std::to_string(kBefore - 1024 * 1024));
+    ASSERT_TRUE(compact_distribution("q").ok());
+    EXPECT_EQ(optimize_runs(), 1u);
+    EXPECT_EQ(diskpart_runs(), 0u);
+    EXPECT_EQ(fs::file_size(quoted / "ext4.vhdx"), kBefore - 1024 * 1024);
 }
 
 TEST_F(CompactTest, StoppedDistributionIsNotTrimmedButWslStillShutsDown) {

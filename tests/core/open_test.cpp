@@ -82,8 +82,10 @@ TEST_F(OpenTest, WithoutWindowsTerminalCmdStartsWslWithExactlyTheArguments) {
     ASSERT_EQ(starts.size(), 1u);
     // `start` takes its first double-quoted word as the new window's title.
     ASSERT_EQ(starts[0].size(), 2u);
-    EXPECT_TRUE(starts[0][1].starts_with("/c start ^\"WSL: dev^\" wsl.exe -d dev --cd "))
+    EXPECT_TRUE(
+        starts[0][1].starts_with("/d /v:off /s /c \"start ^\"WSL: dev^\" wsl.exe -d dev --cd "))
         << starts[0][1];
+    EXPECT_TRUE(starts[0][1].ends_with(" exec bash -l^\"\"")) << starts[0][1];
     auto shells = test::wait_for_calls(host, "wsl.exe", 2); // the registration check, the shell
     ASSERT_EQ(shells.size(), 2u);
     EXPECT_EQ(shells[1], (Call{"wsl.exe", "-d", "dev", "--cd", dir, "--", "bash", "-lc",
@@ -109,6 +111,14 @@ TEST_F(OpenTest, CodeOpensTheRemoteThroughCmd) {
     auto calls = test::wait_for_calls(host, "code.exe");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (Call{"code.exe", "--remote", "wsl+dev", "/home/me/100% (new)"}));
+    // cmd runs the line without AutoRun commands or "!" expansion, and "/s" takes off only the
+    // pair of quotes around it.
+    auto shells = host.calls_of("cmd.exe");
+    ASSERT_EQ(shells.size(), 1u);
+    ASSERT_EQ(shells[0].size(), 2u);
+    EXPECT_TRUE(shells[0][1].starts_with("/d /v:off /s /c \"code --remote wsl+dev ^\"/home/"))
+        << shells[0][1];
+    EXPECT_TRUE(shells[0][1].ends_with("^\"\"")) << shells[0][1];
 
     // code.cmd reads its arguments once more, unquoted where they hold no blank.
     auto refused = open_in_code("dev", "/srv/x&calc");

@@ -1,6 +1,7 @@
 // The simulated powershell.exe: `-NoProfile -NonInteractive -Command <script>` with the four
 // scripts the system runs: the boot-disk and disk queries of Win32_DiskPartition and
-// Win32_DiskDrive, the probe for Optimize-VHD, and Optimize-VHD itself.
+// Win32_DiskDrive, the probe for Optimize-VHD, and Optimize-VHD itself, whose single-quoted
+// path ends at any of the quotes PowerShell reads as single ones.
 //
 // The machine's disks come from disks.json in the state folder:
 //   {"boot": 0, "disks": [{"DeviceID": ..., "Model": ..., "Size": ..., "Index": ...,
@@ -114,15 +115,27 @@ int script_error(const std::string& text) {
     return 1;
 }
 
+// The length of the single quote at the start of `rest`, as PowerShell reads one: ' or one of
+// U+2018 to U+201B in UTF-8; 0 for anything else.
+std::size_t single_quote_at(std::string_view rest) {
+    if (!rest.empty() && rest.front() == '\'')
+        return 1;
+    if (rest.size() >= 3 && rest.substr(0, 2) == "\xE2\x80" &&
+        static_cast<unsigned char>(rest[2]) >= 0x98 && static_cast<unsigned char>(rest[2]) <= 0x9B)
+        return 3;
+    return 0;
+}
+
 int optimize_vhd(std::string_view script) {
     std::string_view quoted = script.substr(
         kOptimizeStart.size(), script.size() - kOptimizeStart.size() - kOptimizeEnd.size());
     std::string path;
     for (std::size_t i = 0; i < quoted.size(); ++i) {
-        if (quoted[i] == '\'') {
-            if (i + 1 < quoted.size() && quoted[i + 1] == '\'') {
-                path += '\'';
-                ++i;
+        if (std::size_t quote = single_quote_at(quoted.substr(i))) {
+            // Two quotes in a row stand for the first; a lone one ends the string.
+            if (std::size_t second = single_quote_at(quoted.substr(i + quote))) {
+                path += quoted.substr(i, quote);
+                i += quote + second - 1;
                 continue;
             }
             return script_error("At line:1 char:" + std::to_string(kOptimizeStart.size() + i + 1) +

@@ -60,7 +60,7 @@ Status export_distribution(std::string_view name, const fs::path& file, bool vhd
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         if (ec)
-            return io_error_from(ec);
+            return io_error_on(file.parent_path(), ec);
     }
     report_line(fmt::format("{}: exporting to {} ...", name, path_text(file.filename())));
 

@@ -50,7 +50,7 @@ Status import_distribution(std::string_view name, const fs::path& file) {
     auto folder = data_dir() / path_from_utf8(name);
     fs::create_directories(folder, ec);
     if (ec)
-        return io_error_from(ec);
+        return io_error_on(folder, ec);
     report_line(fmt::format("{}: importing {} ...", name, path_text(file.filename())));
 
     Args args{"--import", std::string(name), path_text(folder), path_text(file)};

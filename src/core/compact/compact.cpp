@@ -24,7 +24,7 @@ Result<std::uintmax_t> disk_size(const fs::path& disk) {
     std::error_code ec;
     auto size = fs::file_size(disk, ec);
     if (ec)
-        return io_error_from(ec);
+        return io_error_on(disk, ec);
     return size;
 }
 

@@ -3,6 +3,7 @@
 #include "core/elevation/elevated_batch.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/process/failure_text.hpp"
+#include "core/text/powershell_quote.hpp"
 #include "core/util/temp_dir.hpp"
 
 #include <fmt/format.h>
@@ -10,13 +11,8 @@
 namespace karv {
 
 std::string optimize_vhd_script(const std::filesystem::path& disk) {
-    std::string quoted;
-    for (char c : path_text(disk)) {
-        if (c == '\'')
-            quoted += '\'';
-        quoted += c;
-    }
-    return fmt::format("Optimize-VHD -Path '{}' -Mode Full", quoted);
+    return fmt::format("Optimize-VHD -Path {} -Mode Full",
+                       text::powershell_single_quoted(path_text(disk)));
 }
 
 std::string diskpart_script(const std::filesystem::path& disk) {

@@ -7,6 +7,7 @@
 #include "core/download/progress_bar.hpp"
 #include "core/download/transfer_rules.hpp"
 #include "core/download/tuning.hpp"
+#include "core/lifecycle/file_io.hpp"
 #include "core/platform/hash.hpp"
 #include "core/platform/http.hpp"
 #include "core/platform/replace_file.hpp"
@@ -27,13 +28,9 @@ namespace {
 
 constexpr std::size_t buffer_size = 131072;
 
-Error system_io_error(const std::error_code& ec) {
-    return Error::io(fmt::format("{} (os error {})", ec.message(), ec.value()));
-}
-
-Error errno_io_error(int fallback) {
+Error errno_io_error(const fs::path& path, int fallback) {
     int code = errno ? errno : fallback;
-    return system_io_error(std::error_code(code, std::generic_category()));
+    return io_error_on(path, std::error_code(code, std::generic_category()));
 }
 
 platform::HttpOptions http_options(const DownloadTuning& tuning) {
@@ -105,13 +102,13 @@ Status download_file(std::string_view url, const fs::path& destination,
     fs::create_directories(partial.parent_path(), ec);
     if (ec) {
         bar.abandon();
-        return system_io_error(ec);
+        return io_error_on(partial.parent_path(), ec);
     }
     errno = 0;
     std::ofstream file(partial, std::ios::binary | std::ios::trunc);
     if (!file) {
         bar.abandon();
-        return errno_io_error(EACCES);
+        return errno_io_error(partial, EACCES);
     }
 
     platform::Hasher hasher(platform::HashAlgorithm::Sha256);
@@ -132,7 +129,7 @@ Status download_file(std::string_view url, const fs::path& destination,
         file.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(*n));
         if (!file) {
             bar.abandon();
-            return errno_io_error(EIO);
+            return errno_io_error(partial, EIO);
         }
         hasher.update(std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), *n));
         received += *n;
@@ -142,7 +139,7 @@ Status download_file(std::string_view url, const fs::path& destination,
     file.close();
     if (!file) {
         bar.abandon();
-        return errno_io_error(EIO);
+        return errno_io_error(partial, EIO);
     }
 
     if (total && received < *total) {

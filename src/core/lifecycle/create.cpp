@@ -37,7 +37,7 @@ Status create_distribution(std::string_view name) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        return io_error_from(ec);
+        return io_error_on(folder, ec);
 
     report_line(fmt::format("{}: importing WSL distribution ...", name));
     return run_wsl_checked(

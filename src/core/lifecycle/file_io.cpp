@@ -15,6 +15,10 @@ Error io_error_from(const std::error_code& ec) {
     return io_error(ec.value());
 }
 
+Error io_error_on(const std::filesystem::path& path, const std::error_code& ec) {
+    return Error::io(fmt::format("{}: {}", path_text(path), io_error_from(ec).text()));
+}
+
 std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
@@ -40,7 +44,7 @@ Status write_file_bytes(const std::filesystem::path& path, std::string_view byte
     if (file)
         return success();
     int code = errno != 0 ? errno : EIO;
-    return io_error_from(std::error_code(code, std::generic_category()));
+    return io_error_on(path, std::error_code(code, std::generic_category()));
 }
 
 } // namespace karv

@@ -13,6 +13,8 @@ namespace karv {
 
 // "<system message> (os error N)", whichever category the code comes in.
 Error io_error_from(const std::error_code& ec);
+// The same for an operating-system error on one path, which it names: "<path>: <message>".
+Error io_error_on(const std::filesystem::path& path, const std::error_code& ec);
 
 // A path from UTF-8 text (environment values, names).
 std::filesystem::path path_from_utf8(std::string_view text);

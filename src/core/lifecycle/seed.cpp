@@ -87,7 +87,7 @@ Result<std::filesystem::path> seed_path(std::string_view name) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        return io_error_from(ec);
+        return io_error_on(folder, ec);
     return folder / path_from_utf8(std::string(name) + ".user-data");
 }
 

@@ -53,10 +53,10 @@ Status move_distribution(std::string_view name, const fs::path& target) {
     std::error_code ec;
     auto folder = fs::absolute(target, ec);
     if (ec)
-        return io_error_from(ec);
+        return io_error_on(target, ec);
     fs::create_directories(folder, ec);
     if (ec)
-        return io_error_from(ec);
+        return io_error_on(folder, ec);
 
     report_line(fmt::format("{}: moving disk to {} (administrator permission required) ...", name,
                             path_text(folder)));

@@ -25,11 +25,15 @@ Status require_registered(std::string_view name) {
 
 // cmd.exe reads its command line itself: the line after /c is escaped so that cmd runs the
 // program with exactly these arguments, whatever the start directory or proxy values hold.
+// "/d" keeps the registry's AutoRun commands out and "/v:off" the "!" expansion a registry
+// setting may turn on; with "/s" cmd removes exactly the outer pair of quotes put around the
+// line.
 Status start_through_cmd(const Args& args) {
     auto line = cmd_command_line(args, CmdContext::CommandLine);
     if (!line)
         return std::move(line).error();
-    if (auto failure = platform::launch_detached_command_line("cmd.exe", "/c " + *line)) {
+    if (auto failure = platform::launch_detached_command_line(
+            "cmd.exe", fmt::format("/d /v:off /s /c \"{}\"", *line))) {
         if (failure->not_found)
             return Error::process("cmd.exe not found");
         return Error::process(fmt::format("cmd.exe: {}", failure->text));

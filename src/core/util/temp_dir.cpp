@@ -40,9 +40,9 @@ Result<TempDir> TempDir::create_in(const fs::path& parent, std::string_view pref
         if (fs::create_directory(candidate, ec))
             return TempDir(candidate);
         if (ec)
-            return io_error_from(ec);
+            return io_error_on(candidate, ec);
     }
-    return io_error_from(std::make_error_code(std::errc::file_exists));
+    return io_error_on(parent, std::make_error_code(std::errc::file_exists));
 }
 
 TempDir::TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)) {

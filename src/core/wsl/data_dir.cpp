@@ -2,6 +2,8 @@
 
 #include "core/wsl/wsl.hpp"
 
+#include "core/lifecycle/file_io.hpp"
+
 #include <cctype>
 #include <system_error>
 
@@ -47,11 +49,8 @@ Result<fs::path> data_subdir(const std::vector<std::string>& components) {
         dir /= utf8_path(component);
     std::error_code ec;
     fs::create_directories(dir, ec);
-    // The C library words its own errno values; only a system code is the platform's to word.
-    if (ec && ec.category() == std::generic_category())
-        return Error::io(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
     if (ec)
-        return io_error(ec.value());
+        return io_error_on(dir, ec);
     return dir;
 }
 
