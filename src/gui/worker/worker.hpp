@@ -1,0 +1,31 @@
+#pragma once
+// The worker thread: takes jobs one at a time, in the order they were sent, runs each through
+// the executor and sends back what happened as events.
+
+#include "core/error.hpp"
+#include "core/report.hpp"
+#include "gui/worker/channel.hpp"
+#include "gui/worker/job.hpp"
+#include "gui/worker/worker_event.hpp"
+
+namespace karv::gui {
+
+inline constexpr std::string_view kWorkerThreadName = "karv-worker";
+inline constexpr std::size_t kWorkerStackSize = 2 * 1024 * 1024;
+
+// The report sink of the worker's thread: every report line of an operation becomes a
+// WorkerEvent::Log, partial unless its line end is "\n".
+ReportSink worker_output_sink(Sender<WorkerEvent> events);
+
+// Runs jobs until the job channel is closed and empty. Every send ignores a receiver that is
+// gone. Installs worker_output_sink on the calling thread for as long as it runs.
+void worker_loop(Receiver<Job> jobs, Sender<WorkerEvent> events);
+
+// The body of the worker thread.
+void worker_thread_main(Receiver<Job> jobs, Sender<WorkerEvent> events);
+
+// Starts the detached worker thread, named "karv-worker", with a 2 MiB stack; nothing waits for
+// it. Fails only when the system refuses the thread.
+Status start_worker(Receiver<Job> jobs, Sender<WorkerEvent> events);
+
+} // namespace karv::gui
