@@ -16,8 +16,6 @@
 
 namespace karv::gui {
 
-using Events = std::vector<WorkerEvent>;
-
 Result<Events> execute_job(Job job);
 
 // The steps the jobs share.

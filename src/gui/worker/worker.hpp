@@ -8,20 +8,26 @@
 #include "gui/worker/job.hpp"
 #include "gui/worker/worker_event.hpp"
 
+#include <functional>
+
 namespace karv::gui {
 
 inline constexpr std::string_view kWorkerThreadName = "karv-worker";
 inline constexpr std::size_t kWorkerStackSize = 2 * 1024 * 1024;
 
+// Runs one job: its reply events, or the error of the step that failed.
+using JobExecutor = std::function<Result<Events>(Job)>;
+
 // The report sink of the worker's thread: every report line of an operation becomes a
 // WorkerEvent::Log, partial unless its line end is "\n".
 ReportSink worker_output_sink(Sender<WorkerEvent> events);
 
-// Runs jobs until the job channel is closed and empty. Every send ignores a receiver that is
-// gone. Installs worker_output_sink on the calling thread for as long as it runs.
-void worker_loop(Receiver<Job> jobs, Sender<WorkerEvent> events);
+// Runs jobs until the job channel is closed and empty: for each, "{label} ...", its log lines,
+// then its replies and "{label}: done", or one failure. Every send ignores a receiver that is
+// gone. Installs worker_output_sink on the calling thread while it runs.
+void worker_loop(Receiver<Job> jobs, Sender<WorkerEvent> events, const JobExecutor& execute);
 
-// The body of the worker thread.
+// The body of the worker thread: the loop with the job executor.
 void worker_thread_main(Receiver<Job> jobs, Sender<WorkerEvent> events);
 
 // Starts the detached worker thread, named "karv-worker", with a 2 MiB stack; nothing waits for

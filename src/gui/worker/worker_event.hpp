@@ -69,4 +69,7 @@ struct WorkerEvent {
     Value value;
 };
 
+// The events of one job, in sending order.
+using Events = std::vector<WorkerEvent>;
+
 } // namespace karv::gui
