@@ -1,5 +1,6 @@
 // The simulated wsl.exe's forms that the host services use: reading and writing /etc/wsl.conf
-// as root, and the shell a terminal window opens. Like WSL, each starts a stopped distribution.
+// as root (and whether it exists), and the shell a terminal window opens. Like WSL, each starts a
+// stopped distribution.
 
 #include "fakehost/state.hpp"
 #include "fakehost/wsl_boot.hpp"
@@ -53,6 +54,28 @@ int run_script(const std::string& name, const std::string& script) {
     return 0;
 }
 
+// `cat` of a file as root; the switch wsl-conf-unreadable makes /etc/wsl.conf one that exists
+// but cannot be read.
+int root_cat(const std::string& name, const std::string& path) {
+    if (path == "/etc/wsl.conf" && switch_on("wsl-conf-unreadable")) {
+        auto distros = load_distros();
+        if (!enter_distro(distros, name))
+            return wsl_failure;
+        write_err("cat: /etc/wsl.conf: Permission denied\n");
+        return 1;
+    }
+    return cat_file(name, path);
+}
+
+// `test -e`: 0 when the file exists, 1 when not.
+int file_exists(const std::string& name, const std::string& path) {
+    auto distros = load_distros();
+    auto* d = enter_distro(distros, name);
+    if (!d)
+        return wsl_failure;
+    return d->files.count(path) ? 0 : 1;
+}
+
 // The terminal's shell: nothing runs here; the call log shows what the window would run.
 int shell(const std::string& name) {
     auto distros = load_distros();
@@ -61,7 +84,9 @@ int shell(const std::string& name) {
 
 std::optional<int> handle(const ToolArgs& a) {
     if (matches(a, {"-d", "*", "--user", "root", "--exec", "cat", "*"}))
-        return cat_file(a[1], a[6]);
+        return root_cat(a[1], a[6]);
+    if (matches(a, {"-d", "*", "--user", "root", "--exec", "test", "-e", "*"}))
+        return file_exists(a[1], a[7]);
     if (matches(a, {"-d", "*", "--user", "root", "--exec", "sh", "-c", "*"}))
         return run_script(a[1], a[7]);
     if (matches(a, {"-d", "*", "--cd", "*"}) ||
