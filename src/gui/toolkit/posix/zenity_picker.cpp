@@ -5,8 +5,13 @@
 #include "gui/toolkit/path_picker.hpp"
 #include "gui/toolkit/window.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace karv::gui {
@@ -33,9 +38,30 @@ std::vector<std::string> lines_of(const std::string& output) {
     return lines;
 }
 
-PathAnswer run_zenity(const std::vector<std::string>& argv) {
+// zenity's full path from PATH (the process layer's own lookup names Windows programs).
+std::optional<std::string> find_zenity() {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        auto colon = rest.find(':');
+        std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (folder.empty())
+            continue;
+        std::string candidate = std::string(folder) + "/zenity";
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+PathAnswer run_zenity(std::vector<std::string> argv) {
+    auto zenity = find_zenity();
+    if (!zenity)
+        return error_message("cannot show a file chooser: zenity is not installed");
+    argv.front() = *zenity;
     platform::LaunchRequest request;
-    request.argv = argv;
+    request.argv = std::move(argv);
     request.stdio = platform::StdioMode::Pipes;
     auto launched = platform::launch(request);
     if (!launched.child) {
