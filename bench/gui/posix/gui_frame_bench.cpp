@@ -1,0 +1,117 @@
+// The Linux window's costs, under X (Xvfb with llvmpipe in CI): time from the program's start to
+// its first frame on screen, the time of a frame (layout, painting and the GL draw of the sample
+// window, from the redraw request to after the buffer swap) and the CPU the idle window uses
+// while a 60 ms pump timer wakes it without anything to draw.
+//   gui_frame_bench [--frames N] [--idle-seconds S]
+
+#include "sample_view.hpp"
+
+#include "gui/toolkit/ui.hpp"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace karv::gui;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto start = Clock::now();
+    int frames = 300;
+    int idle_seconds = 10;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--frames"))
+            frames = std::stoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--idle-seconds"))
+            idle_seconds = std::stoi(argv[++i]);
+    }
+
+    sample::SampleState state;
+    for (int i = 1; i <= 2000; ++i)
+        state.log.push_back("line " + std::to_string(i) + ": wsl.exe --list --verbose");
+    auto opened = open_window({"karv bench", {980, 660}, true});
+    if (!opened) {
+        std::fprintf(stderr, "error: %s\n", opened.error().text().c_str());
+        return 1;
+    }
+    Window& window = **opened;
+    std::printf("start to open window: %.1f ms\n", ms(Clock::now() - start));
+
+    std::function<void()> after_frame;
+    Ui ui(window, [&] {
+        if (after_frame)
+            window.post(std::exchange(after_frame, nullptr));
+        return sample::sample_view(state);
+    });
+
+    std::vector<double> frame_ms;
+    Clock::time_point requested;
+    double cpu_before = 0;
+    Clock::time_point wall_before, idle_end;
+    std::function<void()> pump;
+    std::function<void()> next_frame = [&] {
+        if (static_cast<int>(frame_ms.size()) >= frames) {
+            // Idle: a 60 ms pump that finds nothing to apply and draws nothing.
+            cpu_before = cpu_seconds();
+            wall_before = Clock::now();
+            idle_end = wall_before + std::chrono::seconds(idle_seconds);
+            pump = [&] {
+                if (Clock::now() >= idle_end) {
+                    double cpu = cpu_seconds() - cpu_before;
+                    double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
+                    std::sort(frame_ms.begin(), frame_ms.end());
+                    auto at = [&](double q) {
+                        return frame_ms[std::min(frame_ms.size() - 1,
+                                                 static_cast<std::size_t>(q * frame_ms.size()))];
+                    };
+                    std::printf(
+                        "frame time over %zu frames: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n",
+                        frame_ms.size(), at(0.5), at(0.95), frame_ms.back());
+                    std::printf("idle CPU over %.1f s with the 60 ms pump: %.3f %% of a core\n",
+                                wall, 100.0 * cpu / wall);
+                    window.quit(0);
+                    return;
+                }
+                window.start_timer(std::chrono::milliseconds(60), pump);
+            };
+            window.start_timer(std::chrono::milliseconds(60), pump);
+            return;
+        }
+        // Each frame changes what is drawn: the dialog comes and goes, a log line is added.
+        state.dialog = !state.dialog;
+        state.log.push_back("line " + std::to_string(state.log.size() + 1));
+        requested = Clock::now();
+        after_frame = [&] {
+            frame_ms.push_back(ms(Clock::now() - requested));
+            next_frame();
+        };
+        ui.request_redraw();
+    };
+    after_frame = [&] {
+        std::printf("start to first frame: %.1f ms\n", ms(Clock::now() - start));
+        std::fflush(stdout);
+        next_frame();
+    };
+    return window.run(ui);
+}
