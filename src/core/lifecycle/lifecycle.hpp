@@ -29,7 +29,7 @@ Status delete_distribution(std::string_view name);
 Status connect_distribution(std::string_view name, bool create_first);
 
 // Waits for cloud-init inside the distribution, then tells whether uid 1000 is the default user.
-bool seed_applied(std::string_view name);
+Result<bool> seed_applied(std::string_view name);
 
 // Writes DefaultUid of the distribution; the registry's error comes back as a Message error
 // with the same text.

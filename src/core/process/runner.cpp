@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -59,9 +60,10 @@ std::string seconds_text(std::chrono::milliseconds timeout) {
     return fmt::format("{:.0f}", std::chrono::duration<double>(timeout).count());
 }
 
-// Waits until the deadline; a child still running then is terminated.
-Result<std::int32_t> wait_with_timeout(ChildProcess& child, const std::string& program,
-                                       std::chrono::milliseconds timeout) {
+// Waits until the deadline; a child still running then is terminated and the error is
+// `timed_out`.
+Result<std::int32_t> wait_with_timeout(ChildProcess& child, std::chrono::milliseconds timeout,
+                                       const std::string& timed_out) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         auto ended = child.try_wait();
@@ -72,8 +74,7 @@ Result<std::int32_t> wait_with_timeout(ChildProcess& child, const std::string& p
         if (std::chrono::steady_clock::now() >= deadline) {
             child.terminate();
             (void)child.wait();
-            return Error::process(
-                fmt::format("{}: timed out after {}s", program, seconds_text(timeout)));
+            return Error::process(timed_out);
         }
         std::this_thread::sleep_for(poll_interval);
     }
@@ -144,8 +145,11 @@ Status spawn_detached_args(const Args& args) {
     return spawn_detached(args);
 }
 
-Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env,
-                               std::optional<std::chrono::milliseconds> timeout) {
+namespace {
+
+Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvList>& env,
+                                     std::optional<std::chrono::milliseconds> timeout,
+                                     const std::string& timed_out) {
     std::string program = args.empty() ? std::string() : args.front();
     auto command = build_command(args, env);
     if (!command)
@@ -166,7 +170,7 @@ Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& e
         return out_reader ? std::move(err_reader).error() : std::move(out_reader).error();
     }
 
-    auto code = timeout ? wait_with_timeout(child, program, *timeout) : child.wait();
+    auto code = timeout ? wait_with_timeout(child, *timeout, timed_out) : child.wait();
     if (!code)
         return std::move(code).error();
 
@@ -177,8 +181,43 @@ Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& e
     return output;
 }
 
+} // namespace
+
+Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env,
+                               std::optional<std::chrono::milliseconds> timeout) {
+    std::string program = args.empty() ? std::string() : args.front();
+    std::string timed_out =
+        timeout ? fmt::format("{}: timed out after {}s", program, seconds_text(*timeout)) : "";
+    return run_captured_until(args, env, timeout, timed_out);
+}
+
 Result<RunOutput> run_captured_args(const Args& args) {
     return run_captured(args);
+}
+
+namespace {
+std::atomic<std::chrono::milliseconds::rep> read_limit_ms{60'000};
+} // namespace
+
+std::chrono::milliseconds read_time_limit() {
+    return std::chrono::milliseconds(read_limit_ms.load());
+}
+
+ScopedReadTimeLimit::ScopedReadTimeLimit(std::chrono::milliseconds limit)
+    : previous_(read_time_limit()) {
+    read_limit_ms.store(limit.count());
+}
+
+ScopedReadTimeLimit::~ScopedReadTimeLimit() {
+    read_limit_ms.store(previous_.count());
+}
+
+Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env) {
+    std::string program = args.empty() ? std::string() : args.front();
+    auto limit = read_time_limit();
+    return run_captured_until(
+        args, env, limit,
+        fmt::format("{} did not answer within {} s", program, seconds_text(limit)));
 }
 
 InheritResult run_on_console(const Args& args, const EnvList& env_overrides) {
