@@ -77,6 +77,13 @@ Status export_distribution(std::string_view name, const fs::path& file, bool vhd
         remove_quietly(partial); // only what this run wrote; an older backup stays
         return error_message(fmt::format("{}: export failed — {}", name, error_head(*run)));
     }
+    // A status 0 with no file, or an empty one, is no backup: an older one is worth more.
+    std::error_code size_ec;
+    auto written = fs::file_size(partial, size_ec);
+    if (size_ec || written == 0) {
+        remove_quietly(partial);
+        return error_message(fmt::format("{}: export produced no data", name));
+    }
     if (auto placed = platform::replace_file(partial, file); !placed) {
         remove_quietly(partial);
         return std::move(placed).error();
