@@ -5,6 +5,7 @@
 #include "core/platform/replace_file.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/report.hpp"
+#include "core/util/interrupt_cleanup.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
@@ -65,6 +66,7 @@ Status export_distribution(std::string_view name, const fs::path& file, bool vhd
     report_line(fmt::format("{}: exporting to {} ...", name, path_text(file.filename())));
 
     auto partial = partial_path_for(file);
+    RemoveOnInterrupt remove_partial(partial);
     Args args{"--export", std::string(name), path_text(partial)};
     if (vhd)
         args.push_back("--vhd");

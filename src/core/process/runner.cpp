@@ -1,6 +1,7 @@
 #include "core/process/runner.hpp"
 
 #include "core/process/decode.hpp"
+#include "core/util/interrupt_cleanup.hpp"
 
 #include <fmt/format.h>
 
@@ -170,6 +171,8 @@ Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvLi
         return out_reader ? std::move(err_reader).error() : std::move(out_reader).error();
     }
 
+    // An interrupt of the program ends this child too: hidden, it would get no Ctrl+C itself.
+    EndOnInterrupt end_on_interrupt([&child] { child.terminate(); });
     auto code = timeout ? wait_with_timeout(child, *timeout, timed_out) : child.wait();
     if (!code)
         return std::move(code).error();
