@@ -5,8 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
-#include <future>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace karv {
@@ -25,35 +28,61 @@ Error start_error(const std::string& program, const StartFailure& failure) {
     return Error::process(fmt::format("{}: {}", program, failure.text));
 }
 
+// What a reader thread has read so far; shared, so that a reader nobody waits for any more can
+// go on until its pipe closes.
+struct ReaderState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string bytes;
+    bool done = false;
+    std::chrono::steady_clock::time_point last_read = std::chrono::steady_clock::now();
+};
+using Reader = std::shared_ptr<ReaderState>;
+
+// After the child has ended, its output is complete once the pipe has been quiet this long, even
+// without end of file: a grandchild that inherited the pipe (a helper the child started, or
+// one the system starts on its behalf, as Wine does) may hold it open for as long as it lives.
+constexpr auto quiet_after_exit = std::chrono::seconds(2);
+
 // A reader runs on a thread of its own that nobody has to join: after a time-out or a failed
 // wait it is left to end when the child's end of its pipe closes.
-Result<std::future<std::string>> start_reader(platform::PipeReader pipe) {
-    std::promise<std::string> promise;
-    auto bytes = promise.get_future();
+Result<Reader> start_reader(platform::PipeReader pipe) {
+    auto state = std::make_shared<ReaderState>();
     try {
-        std::thread([pipe = std::move(pipe), promise = std::move(promise)]() mutable {
-            try {
-                promise.set_value(read_pipe_to_end(std::move(pipe)));
-            } catch (...) {
-                try {
-                    promise.set_exception(std::current_exception());
-                } catch (...) {
-                }
+        std::thread([pipe = std::move(pipe), state]() mutable {
+            char buffer[65536];
+            for (;;) {
+                auto n = pipe.read(buffer, sizeof buffer);
+                std::lock_guard lock(state->mutex);
+                if (!n || *n == 0)
+                    break;
+                state->bytes.append(buffer, *n);
+                state->last_read = std::chrono::steady_clock::now();
             }
+            pipe.close();
+            std::lock_guard lock(state->mutex);
+            state->done = true;
+            state->changed.notify_all();
         }).detach();
     } catch (const std::exception& e) {
         return Error::process(
             fmt::format("cannot start a thread to read the output: {}", e.what()));
     }
-    return bytes;
+    return state;
 }
 
-// The bytes of a reader; one that ended abnormally read nothing.
-std::string join_reader(std::future<std::string>& reader) {
-    try {
-        return reader.get();
-    } catch (...) {
-        return {};
+// The bytes of the reader of a child that has ended: everything up to end of file, or up to a
+// quiet spell when something else still holds the pipe open.
+std::string join_reader(const Reader& reader) {
+    std::unique_lock lock(reader->mutex);
+    auto ended = std::chrono::steady_clock::now();
+    for (;;) {
+        if (reader->done)
+            return std::move(reader->bytes);
+        auto quiet_until = std::max(reader->last_read, ended) + quiet_after_exit;
+        if (std::chrono::steady_clock::now() >= quiet_until)
+            return reader->bytes;
+        reader->changed.wait_until(lock, quiet_until);
     }
 }
 
@@ -163,8 +192,8 @@ Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvLi
     ChildProcess& child = *launched.child;
 
     auto out_reader = start_reader(child.take_stdout());
-    auto err_reader = out_reader ? start_reader(child.take_stderr())
-                                 : Result<std::future<std::string>>(out_reader.error());
+    auto err_reader =
+        out_reader ? start_reader(child.take_stderr()) : Result<Reader>(out_reader.error());
     if (!out_reader || !err_reader) {
         child.terminate();
         (void)child.wait();
