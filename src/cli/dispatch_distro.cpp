@@ -23,8 +23,7 @@ Status for_each_name(const std::vector<std::string>& names, Operation operation)
 }
 
 Status list() {
-    // The list never fails for a missing or unreadable answer; only a wsl.exe that cannot run
-    // at all is an error, and reading that as "nothing registered" would be a lie.
+    // An empty list is only what a working WSL confirms; anything else is WSL's error.
     auto rows = list_distributions();
     if (!rows.ok())
         return std::move(rows).error();
@@ -42,7 +41,10 @@ Status list() {
 }
 
 Status info(const std::string& name) {
-    print_pairs(info_pairs(distribution_details(name, true)));
+    auto details = distribution_details(name, true);
+    if (!details)
+        return std::move(details).error();
+    print_pairs(info_pairs(*details));
     return success();
 }
 

@@ -34,9 +34,11 @@ Status run_code(const std::string& name) {
 
 // Sets the keys of the options given; the keys of the others stay as the file has them.
 Status run_vm(const Command::Vm& vm) {
-    IniDocument doc = read_wslconfig();
     if (!vm.memory && !vm.processors && !vm.networking) {
-        std::string text(karv::text::trim(ini_text(doc)));
+        auto doc = read_wslconfig();
+        if (!doc)
+            return std::move(doc).error();
+        std::string text(karv::text::trim(ini_text(*doc)));
         print_out(text.empty() ? "No .wslconfig — every default applies.\n" : text + "\n");
         return success();
     }
@@ -48,13 +50,14 @@ Status run_vm(const Command::Vm& vm) {
     if (vm.networking)
         KARV_TRY(check_wslconfig_value("networkingMode", *vm.networking));
 
-    if (vm.memory)
-        set_or_remove_key(doc, "wsl2", "memory", *vm.memory);
-    if (vm.processors)
-        set_or_remove_key(doc, "wsl2", "processors", std::to_string(*vm.processors));
-    if (vm.networking)
-        set_or_remove_key(doc, "wsl2", "networkingMode", *vm.networking);
-    return write_wslconfig(doc);
+    return update_wslconfig([&](IniDocument& doc) {
+        if (vm.memory)
+            set_or_remove_key(doc, "wsl2", "memory", *vm.memory);
+        if (vm.processors)
+            set_or_remove_key(doc, "wsl2", "processors", std::to_string(*vm.processors));
+        if (vm.networking)
+            set_or_remove_key(doc, "wsl2", "networkingMode", *vm.networking);
+    });
 }
 
 Status forward_list() {
@@ -73,15 +76,33 @@ Status forward_list() {
     return success();
 }
 
+// The forward is remembered before its rules exist and forgotten again when adding fails: a
+// remembered forward without rules is what repair mends, while rules that settings.json does
+// not remember would stay published for good.
 Status forward_add(const ForwardCommand::Add& add) {
     auto forward = forward_for_distribution(add.name, add.port, add.inside);
     if (!forward)
         return std::move(forward).error();
-    KARV_TRY(add_forward(*forward, true));
-    Settings settings = load_settings();
-    settings.forwards[std::to_string(forward->listen_port)] =
-        SavedForward{add.name, forward->connect_port};
-    return save_settings(settings);
+    std::string port = std::to_string(forward->listen_port);
+    std::optional<SavedForward> previous;
+    KARV_TRY(update_settings([&](Settings& settings) {
+        if (auto it = settings.forwards.find(port); it != settings.forwards.end())
+            previous = it->second;
+        settings.forwards[port] = SavedForward{add.name, forward->connect_port};
+        return success();
+    }));
+    auto added = add_forward(*forward, true);
+    if (!added) {
+        (void)update_settings([&](Settings& settings) {
+            if (previous)
+                settings.forwards[port] = *previous;
+            else
+                settings.forwards.erase(port);
+            return success();
+        });
+        return added;
+    }
+    return success();
 }
 
 Status forward_remove(const ForwardCommand::Remove& remove) {
@@ -99,9 +120,10 @@ Status forward_remove(const ForwardCommand::Remove& remove) {
         }
     }
     KARV_TRY(remove_forward(rule, true));
-    Settings settings = load_settings();
-    settings.forwards.erase(std::to_string(*port));
-    return save_settings(settings);
+    return update_settings([&](Settings& settings) {
+        settings.forwards.erase(std::to_string(*port));
+        return success();
+    });
 }
 
 // Re-points every saved forward; a distribution that cannot be reached is skipped with a line

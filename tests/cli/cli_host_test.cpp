@@ -141,14 +141,20 @@ TEST_F(CliHostTest, ForwardFailuresLeaveTheRecordAsItWas) {
     Settings s;
     s.forwards["9090"] = {"dev", 90};
     ASSERT_TRUE(save_settings(s).ok());
-    auto missing = karv({"forward", "remove", "9090"}); // no rule: the deletes still run, and fail
-    EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_EQ(missing.stderr_text, "error: could not remove the forwarding rule — The system "
-                                   "cannot find the file specified.\n");
-    EXPECT_EQ(prompts(), 1u);
-    EXPECT_EQ(host.calls_of("netsh.exe").back(),
-              (Call{"netsh.exe", "advfirewall", "firewall", "delete", "rule", "name=karv 9090"}));
-    EXPECT_EQ(forwards()["9090"]["distro"], "dev");
+    host.set_switch("uac", "decline");
+    auto declined = karv({"forward", "add", "dev", "9090"});
+    EXPECT_EQ(declined.exit_code, 1);
+    EXPECT_EQ(declined.stderr_text, "error: administrator permission was declined\n");
+    EXPECT_EQ(forwards(),
+              nlohmann::json::parse(R"({"9090": {"distro": "dev", "connect_port": 90}})"));
+    host.clear_switch("uac");
+
+    // Rules deleted outside the program: nothing is left to delete, so the record goes.
+    auto missing = karv({"forward", "remove", "9090"});
+    EXPECT_EQ(missing.exit_code, 0) << missing.stderr_text;
+    EXPECT_EQ(missing.stdout_text, "removing the forward on port 9090 ...\n");
+    EXPECT_EQ(prompts(), 1u) << "only the declined one";
+    EXPECT_TRUE(forwards().empty());
 
     EXPECT_EQ(karv({"forward", "remove", "http"}).stderr_text, "error: http: not a port number\n");
 }

@@ -71,6 +71,19 @@ TEST_F(BackupTest, FailedExportKeepsTheOlderBackupAndLeavesNothingElse) {
     EXPECT_TRUE(folder_entries(host.root / "fresh").empty());
 }
 
+// Status 0 from an export that wrote nothing, or an empty file, is no backup.
+TEST_F(BackupTest, AnExportThatProducedNoDataNeverReplacesAnOlderBackup) {
+    add_distro("dev");
+    auto file = host.root / "backups" / "dev.tar";
+    for (std::string lie : {"nothing", "empty"}) {
+        test::write_file(file, "last week's good backup");
+        host.set_switch("export-lies", lie);
+        expect_error(export_distribution("dev", file, false), "dev: export produced no data");
+        EXPECT_EQ(test::read_file(file), "last week's good backup") << lie;
+        EXPECT_EQ(folder_entries(file.parent_path()), std::vector<std::string>{"dev.tar"}) << lie;
+    }
+}
+
 TEST_F(BackupTest, ExportOfAnUnknownNameRunsNothing) {
     expect_error(export_distribution("ghost", host.root / "g.tar", false), "ghost: not registered");
     EXPECT_TRUE(calls_starting("--export").empty());

@@ -114,7 +114,7 @@ TEST(BatchScript, OneCommandIsTheCommandAndTheLogRedirection) {
     ASSERT_TRUE(script.ok());
     EXPECT_EQ(*script, "@echo off\r\n"
                        "wsl.exe --mount \\\\.\\PHYSICALDRIVE2 >> \"" +
-                           log.string() + "\" 2>&1\r\n");
+                           (log.parent_path() / "karv-mount.1.log").string() + "\" 2>&1\r\n");
 }
 
 TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
@@ -124,15 +124,30 @@ TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
                                 {{"netsh", "add", "c"}}},
                                log);
     ASSERT_TRUE(script.ok());
-    const std::string redirect = " >> \"/tmp/k-1/karv.log\" 2>&1\r\n";
-    const std::string check =
-        "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%\r\n";
+    auto redirect = [](int n) {
+        return " >> \"/tmp/k-1/karv." + std::to_string(n) + ".log\" 2>&1\r\n";
+    };
+    auto check = [](int n) {
+        return "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%& "
+               "echo.>\"/tmp/k-1/karv." +
+               std::to_string(n) + ".failed\"\r\n";
+    };
     EXPECT_EQ(*script, "@echo off\r\n"
                        "set karv_status=0\r\n"
                        "netsh delete old >nul 2>&1\r\n"
                        "netsh add ^\"a b^\"" +
-                           redirect + check + "netsh add c" + redirect + check +
+                           redirect(2) + check(2) + "netsh add c" + redirect(3) + check(3) +
                            "exit %karv_status%\r\n");
+
+    // All or nothing: nothing runs after a failure, and the undo commands run only then.
+    auto undoing = batch_script({{{"netsh", "add", "c"}}}, log, {{"netsh", "delete", "c"}});
+    ASSERT_TRUE(undoing.ok());
+    EXPECT_EQ(*undoing, "@echo off\r\n"
+                        "set karv_status=0\r\n"
+                        "if %karv_status% equ 0 netsh add c" +
+                            redirect(1) + check(1) +
+                            "if %karv_status% neq 0 netsh delete c >nul 2>&1\r\n"
+                            "exit %karv_status%\r\n");
 }
 
 TEST(RunElevated, ApprovedBatchReturnsTheLogAndLeavesNothingBehind) {
@@ -155,14 +170,39 @@ TEST(RunElevated, ExitsWithTheFirstFailureThatMattersAfterRunningEverything) {
                                           {echoargs({"--exit=5"})}});
     ASSERT_TRUE(out.ok()) << out.error().text();
     EXPECT_EQ(out->exit_code, 3);
-    EXPECT_EQ(out->stderr_text, out->stdout_text);
+    EXPECT_EQ(out->stdout_text, "[--exit=4]\r\n[--exit=3]\r\n[ok]\r\n[--exit=5]\r\n");
     EXPECT_EQ(host.calls_of("echoargs.exe").size(), 4u);
-    EXPECT_EQ(error_head(*out), "[--exit=4]");
+    // The reason is the failing command's own output, not the first line of everything.
+    EXPECT_EQ(out->stderr_text, "[--exit=3]\r\n");
+    EXPECT_EQ(error_head(*out), "[--exit=3]");
 
     auto harmless = run_elevated("karv-test", {{echoargs({"--exit=4"}), true}, {echoargs({})}});
     ASSERT_TRUE(harmless.ok());
     EXPECT_EQ(harmless->exit_code, 0);
     EXPECT_EQ(harmless->stderr_text, "");
+}
+
+TEST(RunElevated, AllOrNothingStopsAtTheFirstFailureAndUndoes) {
+    test::FakeHost host;
+    auto out = run_elevated(
+        "karv-test", {{echoargs({"first"})}, {echoargs({"--exit=7"})}, {echoargs({"never"})}},
+        {echoargs({"undo", "--exit=2"}), echoargs({"undo too"})});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(out->exit_code, 7);
+    EXPECT_EQ(out->stderr_text, "[--exit=7]\r\n");
+    std::vector<std::vector<std::string>> ran;
+    for (const auto& call : host.calls_of("echoargs.exe"))
+        ran.emplace_back(call.begin() + 1, call.end());
+    EXPECT_EQ(ran, (std::vector<std::vector<std::string>>{
+                       {"first"}, {"--exit=7"}, {"undo", "--exit=2"}, {"undo too"}}));
+    EXPECT_TRUE(leftovers(host.temp).empty());
+
+    auto fine =
+        run_elevated("karv-test", {{echoargs({"a"})}, {echoargs({"b"})}}, {echoargs({"undo"})});
+    ASSERT_TRUE(fine.ok());
+    EXPECT_EQ(fine->exit_code, 0);
+    EXPECT_EQ(fine->stdout_text, "[a]\r\n[b]\r\n");
+    EXPECT_EQ(host.calls_of("echoargs.exe").size(), 6u) << "no undo after success";
 }
 
 // A user's temporary folder may hold characters cmd reads as its own (a user named "R&D"):

@@ -70,18 +70,21 @@ TEST(ForwardBatch, AddIsFourCommandLines) {
     for (size_t end; (end = script->find("\r\n", start)) != std::string::npos; start = end + 2)
         if (script->compare(start, 6, "netsh ") == 0)
             commands.push_back(script->substr(start, end - start));
-    const std::string log = " >> \"C:\\Temp\\karv-forward-a1B2c3\\karv-forward.log\" 2>&1";
+    auto log = [](int n) {
+        return " >> \"C:\\Temp\\karv-forward-a1B2c3\\karv-forward." + std::to_string(n) +
+               ".log\" 2>&1";
+    };
     EXPECT_EQ(commands,
               (std::vector<std::string>{
                   "netsh interface portproxy delete v4tov4 listenaddress=0.0.0.0 listenport=8080 "
                   ">nul 2>&1",
                   "netsh interface portproxy add v4tov4 listenaddress=0.0.0.0 listenport=8080 "
                   "connectaddress=172.20.1.2 connectport=80" +
-                      log,
+                      log(2),
                   "netsh advfirewall firewall delete rule ^\"name=karv 8080^\" >nul 2>&1",
                   "netsh advfirewall firewall add rule ^\"name=karv 8080^\" dir=in action=allow "
                   "protocol=TCP localport=8080" +
-                      log}));
+                      log(4)}));
 }
 
 class ForwardTest : public ::testing::Test {
@@ -133,7 +136,7 @@ TEST_F(ForwardTest, AddingTwiceLeavesOneRuleOfEachKind) {
     EXPECT_EQ(*list_forwards(), (std::vector<Forward>{moved}));
 }
 
-TEST_F(ForwardTest, RemoveDeletesBothRulesAndFailsWhenOneIsMissing) {
+TEST_F(ForwardTest, RemoveDeletesWhatIsThereAndTakesWhatIsGoneAsRemoved) {
     ASSERT_TRUE(add_forward(web, true).ok());
     test::CapturedReports reports;
     ASSERT_TRUE(remove_forward(web, true).ok());
@@ -141,10 +144,29 @@ TEST_F(ForwardTest, RemoveDeletesBothRulesAndFailsWhenOneIsMissing) {
     EXPECT_TRUE(netsh_state()["firewall"].empty());
     EXPECT_EQ(reports.text(), "removing the forward on port 8080 ...\n");
 
-    auto again = remove_forward(web, true);
-    ASSERT_FALSE(again.ok());
-    EXPECT_EQ(again.error().text(),
-              "could not remove the forwarding rule — The system cannot find the file specified.");
+    // Gone already (deleted outside the program): removed, and no prompt for nothing.
+    size_t prompts = host.calls_of("uac.exe").size();
+    ASSERT_TRUE(remove_forward(web, true).ok());
+    EXPECT_EQ(host.calls_of("uac.exe").size(), prompts);
+
+    // Half gone: only the firewall rule is left, and only its delete runs.
+    ASSERT_TRUE(add_forward(web, true).ok());
+    auto state = netsh_state();
+    state["portproxy"] = nlohmann::json::array();
+    test::write_file(host.state / "netsh.json", state.dump());
+    ASSERT_TRUE(remove_forward(web, true).ok());
+    EXPECT_TRUE(netsh_state()["firewall"].empty());
+    auto last = host.calls_of("netsh.exe").back();
+    EXPECT_EQ(last, (std::vector<std::string>{"netsh.exe", "advfirewall", "firewall", "delete",
+                                              "rule", "name=karv 8080"}));
+
+    // A delete that fails for another reason still fails, with that command's own words.
+    ASSERT_TRUE(add_forward(web, true).ok());
+    host.set_switch("fault-netsh.exe", "fail firewall delete");
+    auto refused = remove_forward(web, true);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(),
+              "could not remove the forwarding rule — simulated failure of netsh.exe");
 }
 
 TEST_F(ForwardTest, FailuresOfTheBatchAndOfThePrompt) {

@@ -5,7 +5,9 @@
 #include "core/registry/registry.hpp"
 #include "support/fake_host.hpp"
 
+#include "core/process/runner.hpp"
 #include <cmath>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -152,7 +154,7 @@ class DetailsTest : public ::testing::Test {
 TEST_F(DetailsTest, ARunningCreatedDistributionIsFullyDescribed) {
     auto folder = host.import_distribution("dev", true);
     host.set_running("dev");
-    auto d = distribution_details("dev", true);
+    auto d = distribution_details("dev", true).value();
     EXPECT_EQ(d.name, "dev");
     EXPECT_TRUE(d.is_default);
     EXPECT_TRUE(d.running);
@@ -184,7 +186,7 @@ TEST_F(DetailsTest, ARunningCreatedDistributionIsFullyDescribed) {
 TEST_F(DetailsTest, NothingRunsInsideAStoppedDistribution) {
     host.import_distribution("dev", true);
     host.import_distribution("other", false);
-    auto d = distribution_details("other", true);
+    auto d = distribution_details("other", true).value();
     EXPECT_FALSE(d.running);
     EXPECT_FALSE(d.is_default);
     EXPECT_FALSE(d.managed);
@@ -193,14 +195,14 @@ TEST_F(DetailsTest, NothingRunsInsideAStoppedDistribution) {
     EXPECT_TRUE(inside_calls().empty());
 
     host.set_running("other");
-    auto unprobed = distribution_details("other", false);
+    auto unprobed = distribution_details("other", false).value();
     EXPECT_TRUE(unprobed.running);
     EXPECT_FALSE(unprobed.release || unprobed.ipv4 || unprobed.usage);
     EXPECT_TRUE(inside_calls().empty());
 }
 
 TEST_F(DetailsTest, ANameWithoutRegistryRecordGetsTheDefaults) {
-    auto d = distribution_details("ghost", true);
+    auto d = distribution_details("ghost", true).value();
     EXPECT_EQ(d.name, "ghost");
     EXPECT_EQ(d.version, 2u);
     EXPECT_EQ(d.default_uid, 0u);
@@ -222,7 +224,7 @@ TEST_F(DetailsTest, RecordValuesDecideDiskStoreAndSparse) {
     fs::resize_file(folder / "ext4.vhdx", 64ull << 20);
     ASSERT_TRUE(
         key->set_string("PackageFamilyName", "CanonicalGroupLimited.Ubuntu_79rhkp1fndgsc").ok());
-    auto d = distribution_details("dev", true);
+    auto d = distribution_details("dev", true).value();
     EXPECT_TRUE(d.from_store);
     EXPECT_TRUE(d.sparse);
     EXPECT_EQ(d.disk_size, 64ull << 20);
@@ -230,7 +232,7 @@ TEST_F(DetailsTest, RecordValuesDecideDiskStoreAndSparse) {
     // WSL 1 has no virtual disk, even with an ext4.vhdx in its folder.
     ASSERT_TRUE(key->set_dword("Version", 1).ok());
     ASSERT_TRUE(key->set_string("PackageFamilyName", "").ok());
-    d = distribution_details("dev", true);
+    d = distribution_details("dev", true).value();
     EXPECT_EQ(d.version, 1u);
     EXPECT_FALSE(d.disk);
     EXPECT_EQ(d.disk_size, 0u);
@@ -241,29 +243,44 @@ TEST_F(DetailsTest, RecordValuesDecideDiskStoreAndSparse) {
     ASSERT_TRUE(key->set_dword("Version", 2).ok());
     fs::remove(folder / "ext4.vhdx");
     fs::create_directory(folder / "ext4.vhdx");
-    d = distribution_details("dev", true);
+    d = distribution_details("dev", true).value();
     EXPECT_FALSE(d.disk);
     EXPECT_EQ(d.base_path, folder);
 }
 
 TEST_F(DetailsTest, ProbesOfAStoppedOrUnknownDistributionAreAbsent) {
     host.import_distribution("dev", true);
-    EXPECT_FALSE(distribution_ipv4("dev"));
-    EXPECT_FALSE(disk_usage("dev"));
-    EXPECT_FALSE(distribution_ipv4("ghost"));
+    EXPECT_EQ(distribution_ipv4("dev").value(), std::nullopt);
+    EXPECT_EQ(disk_usage("dev").value(), std::nullopt);
+    EXPECT_EQ(distribution_ipv4("ghost").value(), std::nullopt);
     EXPECT_TRUE(inside_calls().empty());
     // The release query has no running check of its own; an unknown name gives none.
-    EXPECT_EQ(distribution_pretty_name("dev"), "Ubuntu 24.04.1 LTS");
-    EXPECT_FALSE(distribution_pretty_name("ghost"));
+    EXPECT_EQ(distribution_pretty_name("dev").value(), "Ubuntu 24.04.1 LTS");
+    EXPECT_EQ(distribution_pretty_name("ghost").value(), std::nullopt);
 }
 
-TEST_F(DetailsTest, WithoutWslNothingIsKnownAndNothingFails) {
+// "Stopped" or "no address" would be guesses when WSL cannot answer: its failure is the answer.
+TEST_F(DetailsTest, AWslThatCannotAnswerIsAnError) {
     host.import_distribution("dev", true);
+    host.set_running("dev");
+    {
+        ScopedReadTimeLimit short_limit(std::chrono::seconds(1));
+        host.set_switch("fault-wsl.exe", "hang ip -4 addr");
+        auto hung = distribution_details("dev", true);
+        ASSERT_FALSE(hung);
+        EXPECT_EQ(hung.error().text(), "wsl.exe did not answer within 1 s");
+        host.clear_switch("fault-wsl.exe");
+    }
+    host.set_switch("fault-wsl.exe", "crash --running");
+    auto crashed = distribution_details("dev", true);
+    ASSERT_FALSE(crashed);
+    EXPECT_TRUE(crashed.error().text().starts_with("wsl.exe --list failed — exit code "))
+        << crashed.error().text();
+
     host.set_env("PATH", (host.root / "empty").string());
-    auto d = distribution_details("dev", true);
-    EXPECT_FALSE(d.running);
-    EXPECT_TRUE(d.managed);
-    EXPECT_TRUE(d.disk.has_value()) << "the registry and the disk need no wsl.exe";
+    auto missing = distribution_details("dev", true);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), "wsl.exe not found — is WSL installed?");
 }
 
 } // namespace

@@ -35,7 +35,9 @@ TEST(IniRead, DocumentsAsTheReaderTakesThem) {
         {"p=C:\\\\Users\\\\me\nx=\\x0041\\t\\q\nesc=\\\"a\\\"\n",
          doc({}, {{"p", "C:\\Users\\me"}, {"x", "A\tq"}, {"esc", "\"a\""}})},
         {"long\nkey=1", doc({}, {{"long\nkey", "1"}})},
-        {"k=a\\\n  b\n", doc({}, {{"k", "a\n  b"}})},
+        // A value ends with its line, a trailing backslash included.
+        {"k=a\\\nj=b\n", doc({}, {{"k", "a\\"}, {"j", "b"}})},
+        {"k=a\\\\\nj=b\n", doc({}, {{"k", "a\\"}, {"j", "b"}})},
         {"k=", doc({}, {{"k", ""}})},
         {"k=1\nk=2\n", doc({}, {{"k", "1"}, {"k", "2"}})},
     };
@@ -46,11 +48,30 @@ TEST(IniRead, DocumentsAsTheReaderTakesThem) {
     }
 }
 
-TEST(IniRead, TextThatBreaksARuleGivesNoDocument) {
-    for (const char* text :
-         {"k=1\rj=2\n", "k=1\r", "  ; indented\n", "[s] ; note\n", "[s\n", "[s] x\n", "=v\n",
-          " :v\n", "no separator\n", "k=\\x00g1\n", "k=\\xd800\n"})
-        EXPECT_FALSE(parse_ini(text)) << text;
+TEST(IniRead, TextThatBreaksARuleGivesNoDocumentButTheFault) {
+    struct Case {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"k=1\rj=2\n", "line 1: a carriage return without a line feed after it"},
+        {"k=1\nj=2\r", "line 2: a carriage return without a line feed after it"},
+        {"k=1\n  ; indented\n", "line 2: a comment that does not start in the first column"},
+        {"[s] ; note\n", "line 1: a section header that does not end with \"]\""},
+        {"[s\n", "line 1: a section header that does not end with \"]\""},
+        {"[s] x\n", "line 1: a section header that does not end with \"]\""},
+        {"=v\n", "line 1: no key before \"=\""},
+        {" :v\n", "line 1: no key before \":\""},
+        {"a=1\nno separator\n\n", "line 2: a key without \"=\" or \":\" after it"},
+        {"k=\\x00g1\n", "line 1: a backslash escape that is not valid"},
+        {"k=\\xd800\n", "line 1: a backslash escape that is not valid"},
+        // Without continuation lines the next line is a key of its own, and this one has no "=".
+        {"k=a\\\n  b\n", "line 2: a key without \"=\" or \":\" after it"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_ini(c.text);
+        ASSERT_FALSE(parsed) << c.text;
+        EXPECT_EQ(parsed.error().text(), c.fault) << c.text;
+    }
 }
 
 TEST(IniWrite, SectionsPairsBlankLinesAndEscapes) {
@@ -73,12 +94,17 @@ TEST(IniWrite, SectionsPairsBlankLinesAndEscapes) {
 TEST(IniWrite, WhatIsWrittenReadsBackTheSame) {
     IniDocument d = doc({section("wsl2", {{"kernelCommandLine", "a=b ; c"},
                                           {"swapFile", "C:\\temp\\swap.vhdx"},
-                                          {"odd", std::string("\t\x01\v\f\x7f", 5)}}),
+                                          {"odd", std::string("\t\x01\v\f\x7f", 5)},
+                                          {"back\\slash", "ends in \\"},
+                                          {"next", "1"}}),
                          section("empty", {}), section("wsl2", {{"k", "v"}})},
                         {{"top", "1"}});
     auto back = parse_ini(ini_text(d));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, d);
+    auto again = parse_ini(ini_text(*back));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, d);
     EXPECT_EQ(ini_text(*parse_ini("q=\"quoted\"\n")), "q=quoted\r\n");
 }
 

@@ -167,10 +167,11 @@ TEST_F(LifecycleTest, CreateWithoutWslFailsBeforeDownloading) {
     EXPECT_FALSE(fs::exists(seed_file("dev")));
 }
 
-TEST_F(LifecycleTest, CreateFailuresKeepWhatWasWritten) {
+TEST_F(LifecycleTest, CreateFailuresRemoveTheSeedAndKeepTheImage) {
     host.set_switch("import-fails");
     expect_error(create_distribution("dev"), "dev: wsl --import failed");
-    EXPECT_TRUE(fs::exists(seed_file("dev")));
+    // A seed left behind would configure a later distribution of the same name.
+    EXPECT_FALSE(fs::exists(seed_file("dev")));
     EXPECT_TRUE(fs::is_directory(host.data_dir() / "dev"));
     EXPECT_TRUE(fs::exists(cached_image()));
     EXPECT_FALSE(find_distro_record("dev").ok());
@@ -266,12 +267,29 @@ TEST_F(LifecycleTest, DeleteUnregistersAndRemovesFolderAndSeedButKeepsTheCache) 
     EXPECT_EQ(wsl_calls("--unregister").size(), 1u);
 }
 
-TEST_F(LifecycleTest, AFailedUnregisterRemovesNothing) {
+TEST_F(LifecycleTest, AFailedOrUntrueUnregisterRemovesNothing) {
     ASSERT_TRUE(create_distribution("dev").ok());
-    host.set_switch("unregister-fails");
-    expect_error(delete_distribution("dev"), "dev: wsl --unregister failed");
-    EXPECT_TRUE(fs::exists(host.data_dir() / "dev" / "ext4.vhdx"));
-    EXPECT_TRUE(fs::exists(seed_file("dev")));
+    struct Case {
+        const char* switch_name;
+        const char* message;
+    } cases[] = {{"unregister-fails", "dev: wsl --unregister failed"},
+                 // Status 0, yet WSL still lists it: its disk must not lose its folder.
+                 {"unregister-lies", "dev: still registered after wsl --unregister"}};
+    for (const auto& c : cases) {
+        host.set_switch(c.switch_name);
+        expect_error(delete_distribution("dev"), c.message);
+        EXPECT_TRUE(fs::exists(host.data_dir() / "dev" / "ext4.vhdx")) << c.switch_name;
+        EXPECT_TRUE(fs::exists(seed_file("dev"))) << c.switch_name;
+        host.clear_switch(c.switch_name);
+    }
+}
+
+TEST_F(LifecycleTest, DeleteKeepsTheSeedOfADistributionTheProgramDoesNotManage) {
+    import_foreign("mine");
+    test::write_file(seed_file("mine"), "#cloud-config\n# written by hand\n");
+    ASSERT_TRUE(delete_distribution("mine").ok());
+    EXPECT_FALSE(find_distro_record("mine").ok());
+    EXPECT_EQ(test::read_file(seed_file("mine")), "#cloud-config\n# written by hand\n");
 }
 
 TEST_F(LifecycleTest, DeleteSucceedsWhenTheFilesAreAlreadyGone) {

@@ -2,6 +2,7 @@
 #include "core/process/failure_text.hpp"
 #include "core/process/runner.hpp"
 #include "support/fake_host.hpp"
+#include "support/interrupt.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,23 @@ TEST(Runner, DetachedChildrenOfAnotherThreadDoNotHoldCapturedPipes) {
     EXPECT_TRUE(finished) << "a captured run waited for a child of another thread";
     EXPECT_EQ(runs.get(), "");
     EXPECT_EQ(spawns.get(), "");
+}
+
+// A helper the child leaves running holds the output pipe open (Wine's on-demand processes do
+// the same): once the child has ended and the pipe is quiet, its output is complete.
+TEST(Runner, AGrandchildHoldingThePipeDoesNotHoldTheRun) {
+    test::FakeHost host;
+    auto pidfile = host.root / "grandchild.pid";
+    auto result = run_captured({"/bin/sh", "-c", "\"$0\" sleep 600 \"$1\" & echo from the child",
+                                probe({})[0], pidfile.string()});
+    for (int i = 0; i < 200 && test::read_file(pidfile).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    auto grandchild = test::read_file(pidfile);
+    ASSERT_FALSE(grandchild.empty());
+    EXPECT_TRUE(test::send_interrupt(std::stol(grandchild)));
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_EQ(result->exit_code, 0);
+    EXPECT_EQ(result->stdout_text, "from the child\n");
 }
 
 TEST(Runner, GivenEnvironmentIsTheWholeEnvironment) {

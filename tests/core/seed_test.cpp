@@ -87,13 +87,18 @@ TEST(Seed, WithPasswordHashTheHashTakesLineEight) {
 }
 
 TEST(Seed, EveryPlaceholderTakesTheName) {
-    auto seed = render_user_data("web-01", std::nullopt);
-    EXPECT_EQ(seed.find('{'), std::string::npos);
-    std::size_t count = 0;
-    for (auto at = seed.find("web-01"); at != std::string::npos; at = seed.find("web-01", at + 1))
-        ++count;
-    EXPECT_EQ(count, 5u);
-    EXPECT_EQ(seed.find('\r'), std::string::npos);
+    // Short names too: a second placeholder on the same line must not be skipped over.
+    for (std::string name : {"web-01", "a", "ab"}) {
+        auto seed = render_user_data(name, std::nullopt);
+        EXPECT_EQ(seed.find('{'), std::string::npos) << name;
+        EXPECT_EQ(seed.find('\r'), std::string::npos) << name;
+        auto lines = lines_of(seed);
+        ASSERT_EQ(lines.size(), 43u) << name;
+        EXPECT_EQ(lines[18], "      hostname=" + name);
+        EXPECT_EQ(lines[24], "      " + name);
+        EXPECT_EQ(lines[29], "      127.0.1.1       " + name + ".  " + name);
+        EXPECT_EQ(lines[42], "  - hostnamectl --transient set-hostname " + name);
+    }
 }
 
 TEST(SeedPath, LiesInTheProfileOrElseTheCurrentFolder) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace karv {
@@ -188,11 +189,12 @@ TEST(SettingsFile, SaveCreatesTheFolderAndKeepsThePasswordInTheStore) {
     EXPECT_EQ(stored.value()->secret, "p@ss:word");
     EXPECT_EQ(load_settings(), s);
 
-    // No temporary file is left beside it.
-    size_t entries = 0;
-    for ([[maybe_unused]] auto& e : fs::directory_iterator(file.parent_path()))
-        ++entries;
-    EXPECT_EQ(entries, 1u);
+    // No temporary file is left beside it, only the lock file.
+    std::vector<std::string> entries;
+    for (auto& e : fs::directory_iterator(file.parent_path()))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"settings.json", "settings.json.lock"}));
 
     s.proxy.password.clear();
     ASSERT_TRUE(save_settings(s).ok());

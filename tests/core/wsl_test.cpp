@@ -84,10 +84,41 @@ TEST(WslQueries, NothingInstalledIsAnEmptyListNotAnError) {
     EXPECT_TRUE(rows->empty());
     EXPECT_EQ(is_registered("Windows").value(), false);
     EXPECT_EQ(is_running("Ubuntu").value(), false);
-    // A wsl.exe that runs but fails reads the same way.
-    host.set_switch("wsl-broken");
-    EXPECT_EQ(is_registered("Ubuntu").value(), false);
-    EXPECT_TRUE(list_distributions().value().empty());
+}
+
+// A broken WSL is not "nothing registered": a list that fails, dies or does not decode is
+// WSL's error, for every question that depends on it.
+TEST(WslQueries, AListThatFailsDiesOrDoesNotDecodeIsAnError) {
+    struct Case {
+        std::string switch_name;
+        std::string value;
+        std::string message_start;
+    } cases[] = {
+        {"wsl-broken", "",
+         "wsl.exe --list failed — The Windows Subsystem for Linux is not installed."},
+        {"fault-wsl.exe", "fail --list", "wsl.exe --list failed — simulated failure of wsl.exe"},
+        {"fault-wsl.exe", "crash --list", "wsl.exe --list failed — exit code "},
+        {"fault-wsl.exe", "garbage --list", "wsl.exe --list failed — dev \xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        test::FakeHost host;
+        host.import_distribution("dev", true);
+        host.set_switch(c.switch_name, c.value);
+        auto check = [&](const Error& error, const char* what) {
+            EXPECT_TRUE(error.text().starts_with(c.message_start))
+                << c.value << " " << what << ": " << error.text();
+        };
+        auto registered = is_registered("dev");
+        ASSERT_FALSE(registered) << c.value;
+        check(registered.error(), "is_registered");
+        auto running = is_running("dev");
+        ASSERT_FALSE(running) << c.value;
+        check(running.error(), "is_running");
+        auto rows = list_distributions();
+        ASSERT_FALSE(rows) << c.value;
+        if (c.value.empty())
+            check(rows.error(), "list_distributions");
+    }
 }
 
 // When wsl.exe cannot run at all, nothing may read as "not registered".

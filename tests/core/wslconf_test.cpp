@@ -16,13 +16,13 @@ TEST(WslConfig, ReadSetAndWriteKeepsEverythingElse) {
     FakeHost host;
     fs::path file = host.profile / ".wslconfig";
     EXPECT_EQ(wslconfig_path(), file);
-    EXPECT_EQ(read_wslconfig(), IniDocument{});
+    EXPECT_EQ(*read_wslconfig(), IniDocument{});
     EXPECT_EQ(wslconfig_networking_mode(), "nat");
 
     test::write_file(file, "# mine\n[wsl2]\nmemory=4GB\nprocessors=2\nnetworkingMode=Mirrored\n"
                            "[experimental]\nsparseVhd=true\n");
     EXPECT_EQ(wslconfig_networking_mode(), "mirrored");
-    IniDocument doc = read_wslconfig();
+    IniDocument doc = *read_wslconfig();
     set_or_remove_key(doc, "wsl2", "memory", "8GB");
     test::CapturedReports reports;
     ASSERT_TRUE(write_wslconfig(doc).ok());
@@ -35,24 +35,39 @@ TEST(WslConfig, ReadSetAndWriteKeepsEverythingElse) {
     EXPECT_EQ(test::read_file(file), "");
 }
 
-TEST(WslConfig, AFileThatDoesNotParseIsSetAsideBeforeAWrite) {
+// WSL reads the file too: one the reader cannot use is left exactly as it is, and the change
+// fails with the reader's fault instead of taking every setting of the user out of effect.
+TEST(WslConfig, AFileThatCannotBeUsedIsNeverReplaced) {
     FakeHost host;
     fs::path file = host.profile / ".wslconfig";
-    test::write_file(file, "[wsl2]\n  # indented note\nmemory=4GB\n");
-    IniDocument doc = read_wslconfig();
-    EXPECT_EQ(doc, IniDocument{});
-    set_or_remove_key(doc, "wsl2", "processors", "4");
-    test::CapturedReports reports;
-    ASSERT_TRUE(write_wslconfig(doc).ok());
-    EXPECT_EQ(test::read_file(host.profile / ".wslconfig.invalid"),
-              "[wsl2]\n  # indented note\nmemory=4GB\n");
-    EXPECT_EQ(test::read_file(file), "[wsl2]\r\nprocessors=4\r\n");
-    EXPECT_EQ(reports.text().substr(0, reports.text().find('\n')),
-              file.string() + " could not be read — set aside as " + file.string() + ".invalid");
+    struct Case {
+        const char* text;
+        std::string fault;
+    } cases[] = {
+        {"[wsl2]\n  # indented note\nmemory=4GB\n",
+         "line 2: a comment that does not start in the first column"},
+        {"[wsl2]\nmemory=4GB\\\nprocessors\n", "line 3: a key without \"=\" or \":\" after it"},
+    };
+    for (const auto& c : cases) {
+        test::write_file(file, c.text);
+        auto doc = read_wslconfig();
+        ASSERT_FALSE(doc) << c.text;
+        EXPECT_EQ(doc.error().text(), file.string() + " cannot be used — " + c.fault);
+        EXPECT_EQ(wslconfig_networking_mode(), "nat");
+        test::CapturedReports reports;
+        auto updated = update_wslconfig(
+            [](IniDocument& d) { set_or_remove_key(d, "wsl2", "processors", "4"); });
+        ASSERT_FALSE(updated);
+        EXPECT_EQ(updated.error().text(), doc.error().text());
+        EXPECT_EQ(test::read_file(file), c.text);
+        EXPECT_EQ(reports.text(), "");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(host.profile), fs::directory_iterator()), 2)
+        << "only .wslconfig and its lock file";
 
-    // A byte-order mark from a Windows editor is no reason to set a file aside.
+    // A byte-order mark from a Windows editor is no fault.
     test::write_file(file, "\xEF\xBB\xBF[wsl2]\r\nmemory=2GB\r\n");
-    EXPECT_EQ(ini_get(read_wslconfig(), "wsl2", "memory", ""), "2GB");
+    EXPECT_EQ(ini_get(*read_wslconfig(), "wsl2", "memory", ""), "2GB");
 }
 
 TEST(WslConfig, AFileThatIsALinkStaysALink) {
@@ -63,9 +78,9 @@ TEST(WslConfig, AFileThatIsALinkStaysALink) {
     fs::path real = host.root / "dotfiles" / "wslconfig";
     test::write_file(real, "[wsl2]\nmemory=4GB\n");
     fs::create_symlink(real, host.profile / ".wslconfig");
-    IniDocument doc = read_wslconfig();
-    set_or_remove_key(doc, "wsl2", "swap", "0");
-    ASSERT_TRUE(write_wslconfig(doc).ok());
+    ASSERT_TRUE(update_wslconfig([](IniDocument& doc) {
+                    set_or_remove_key(doc, "wsl2", "swap", "0");
+                }).ok());
     EXPECT_TRUE(fs::is_symlink(host.profile / ".wslconfig"));
     EXPECT_EQ(test::read_file(real), "[wsl2]\r\nmemory=4GB\r\nswap=0\r\n");
 }

@@ -2,6 +2,7 @@
 // (or by the first argument when started as karv-fakehost itself).
 
 #include "core/text/ascii.hpp"
+#include "fakehost/fault.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
 
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
         return 98;
     }
     fake::log_call(name, args);
-    int code = it->second(args);
+    auto fault = fake::apply_fault(name, args);
+    int code = fault ? *fault : it->second(args);
     std::fflush(stdout);
     std::fflush(stderr);
     return code;

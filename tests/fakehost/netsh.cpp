@@ -6,6 +6,7 @@
 //         "firewall": [{"name", "dir", "action", "protocol", "localport"}]}
 // Switch: netsh-add-fails (the port-proxy add fails with the parameter message).
 
+#include "core/platform/file_lock.hpp"
 #include "core/text/ascii.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
@@ -139,6 +140,21 @@ int firewall_add(const std::map<std::string, std::string>& o) {
     return answer("Ok.\r\n\r\n", 0);
 }
 
+// The real tool lists the rule's fields; only the exit code matters to the system.
+int firewall_show(const std::map<std::string, std::string>& o) {
+    if (!o.count("name"))
+        return answer(kSyntax, 1);
+    json state = load();
+    for (const auto& r : state["firewall"])
+        if (r.value("name", "") == o.at("name"))
+            return answer("\r\nRule Name:                            " + o.at("name") +
+                              "\r\n----------------------------------------------------------"
+                              "------------\r\nEnabled:                              Yes\r\n"
+                              "Ok.\r\n\r\n",
+                          0);
+    return answer("No rules match the specified criteria.\r\n\r\n", 1);
+}
+
 int firewall_delete(const std::map<std::string, std::string>& o) {
     if (!o.count("name"))
         return answer("One or more essential parameters were not entered.\r\n\r\n", 1);
@@ -169,7 +185,7 @@ bool starts(const ToolArgs& a, std::initializer_list<const char*> words) {
     return true;
 }
 
-int run(const ToolArgs& a) {
+int dispatch(const ToolArgs& a) {
     if (starts(a, {"interface", "portproxy", "show", "v4tov4"}) && a.size() == 4)
         return show();
     if (starts(a, {"interface", "portproxy", "add", "v4tov4"}))
@@ -184,7 +200,16 @@ int run(const ToolArgs& a) {
     if (starts(a, {"advfirewall", "firewall", "delete", "rule"}))
         if (auto o = options(a, 4))
             return firewall_delete(*o);
+    if (starts(a, {"advfirewall", "firewall", "show", "rule"}))
+        if (auto o = options(a, 4))
+            return firewall_show(*o);
     return unexpected("netsh.exe", a);
+}
+
+// One netsh at a time changes netsh.json, as the real tool's service would serialise them.
+int run(const ToolArgs& a) {
+    auto lock = karv::platform::FileLock::acquire(state_dir() / "netsh.lock");
+    return dispatch(a);
 }
 
 FAKE_TOOL("netsh.exe", run);

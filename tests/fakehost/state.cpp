@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fake {
@@ -56,8 +57,9 @@ nlohmann::json load_json(std::string_view name, nlohmann::json fallback) {
 
 void save_json(std::string_view name, const nlohmann::json& value) {
     auto path = state_dir() / std::string(name);
+    // A name of its own per writer: two tools may save the same file at once.
     auto tmp = path;
-    tmp += ".tmp";
+    tmp += ".tmp-" + std::to_string(std::random_device{}());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out << value.dump(2);

@@ -8,6 +8,9 @@
 //
 // Mounts are kept in mounts.json. Switches:
 //   export-fails         the export writes part of the file, then fails
+//   export-lies          it answers success having written nothing (value "nothing") or an
+//                        empty file ("empty")
+//   export-hangs         it writes part of the file, then waits until its caller has gone
 //   import-fails         the import fails (shared with the lifecycle's import form)
 //   sparse-fails         --set-sparse fails
 //   move-fails           --move fails; move-ignored: it answers success and moves nothing
@@ -19,6 +22,7 @@
 
 #include "core/platform/registry.hpp"
 #include "core/registry/registry.hpp"
+#include "fakehost/fault.hpp"
 #include "fakehost/lxss_record.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/wsl.hpp"
@@ -56,6 +60,18 @@ int export_distro(const std::string& name, const std::string& file, bool vhd) {
     auto* d = known_distro(distros, name);
     if (!d)
         return wsl_failure;
+    if (auto lie = switch_value("export-lies")) {
+        if (*lie == "empty")
+            write_text(file, "");
+        out("Export in progress, this may take a few minutes.\r\n" + std::string(kDone));
+        return 0;
+    }
+    if (switch_on("export-hangs")) {
+        write_text(file, "partial");
+        save_json("wsl.exe.caller", caller_process_id());
+        wait_for_caller_to_go(600);
+        return wsl_failure;
+    }
     if (switch_on("export-fails")) {
         write_text(file, "partial");
         return fail("The operation could not be completed because the disk is full.\r\n"

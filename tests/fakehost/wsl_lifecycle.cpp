@@ -1,8 +1,8 @@
 // The simulated wsl.exe's lifecycle forms: import, unregister, the root start with dbus-launch,
 // the cloud-init wait and user query, and the interactive shell of `connect`.
 //
-// Switches: import-fails, unregister-fails, start-fails, shell-exit (the interactive shell's exit
-// code).
+// Switches: import-fails, unregister-fails, unregister-lies (success, still registered),
+// start-fails, shell-exit (the interactive shell's exit code).
 
 #include "fakehost/lxss_record.hpp"
 #include "fakehost/state.hpp"
@@ -72,6 +72,10 @@ int unregister(const std::string& name) {
     auto* d = known_distro(distros, name);
     if (!d)
         return wsl_failure;
+    if (switch_on("unregister-lies")) {
+        out("Unregistering.\r\nThe operation completed successfully. \r\n");
+        return 0;
+    }
     if (switch_on("unregister-fails")) {
         err("The process cannot access the file because it is being used by another process.\r\n"
             "Error code: Wsl/Service/UnregisterDistro/ERROR_SHARING_VIOLATION\r\n");

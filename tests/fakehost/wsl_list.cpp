@@ -25,16 +25,13 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+// An empty quiet list is no output and status 0, as the real tool answers it.
 int list_quiet(bool running_only) {
     auto distros = load_distros();
     std::string text;
     for (const auto& d : distros)
         if (!running_only || d.state == "Running")
             text += d.name + "\r\n";
-    if (text.empty()) {
-        out(running_only ? "There are no running distributions.\r\n" : no_distributions_text());
-        return failure;
-    }
     out(text);
     return 0;
 }

@@ -289,7 +289,8 @@ TEST(ExecuteJob, WslConfJobs) {
          },
          Job{Job::ReadWslConf{"dev"}},
          {"progress: Reading dev's wsl.conf ...",
-          "failed: Reading dev's wsl.conf | dev: /etc/wsl.conf is not a valid INI file — fix it "
+          "failed: Reading dev's wsl.conf | dev: /etc/wsl.conf is not a valid INI file — line 1: a "
+          "section header that does not end with \"]\" — fix it "
           "inside the distribution"}},
         {"a distribution that is not registered",
          nothing,
@@ -313,7 +314,8 @@ TEST(ExecuteJob, WslConfJobs) {
          nothing,
          Job{Job::WriteWslConf{"dev", "[boot]\r\nsystemd=true\rx=1\n"}},
          {"progress: Writing dev's wsl.conf ...",
-          "failed: Writing dev's wsl.conf | dev: the text is not valid INI — nothing was written"},
+          "failed: Writing dev's wsl.conf | dev: the text is not valid INI — line 2: a carriage "
+          "return without a line feed after it — nothing was written"},
          [](Machine& m) {
              auto files = m.distro("dev")["files"];
              EXPECT_EQ(files["/etc/wsl.conf"], "[boot]\nsystemd=true\n");
@@ -390,19 +392,16 @@ TEST(ExecuteJob, NetworkJobs) {
              EXPECT_EQ(m.saved_forwards(),
                        json::parse(R"({"9000": {"distro": "web", "connect_port": 9000}})"));
          }},
-        {"a rule the list does not show is still removed",
+        {"a rule already gone counts as removed, and nothing is deleted",
          nothing,
          Job{Job::RemoveForward{"0.0.0.0", 9000}},
          {"progress: Removing the forward on 9000 ...",
           "log: removing the forward on port 9000 ...",
-          "failed: Removing the forward on 9000 | could not remove the forwarding rule — The "
-          "system cannot find the file specified."},
+          "forwards: 0.0.0.0:8080 -> 172.20.1.2:80, 127.0.0.1:8080 -> 172.20.1.3:8000",
+          "progress: Removing the forward on 9000: done"},
          [](Machine& m) {
-             Texts removal{"netsh.exe",      "interface", "portproxy",
-                           "delete",         "v4tov4",    "listenaddress=0.0.0.0",
-                           "listenport=9000"};
-             auto calls = m.host.calls_of("netsh.exe");
-             EXPECT_NE(std::find(calls.begin(), calls.end(), removal), calls.end());
+             for (const auto& call : m.host.calls_of("netsh.exe"))
+                 EXPECT_EQ(std::find(call.begin(), call.end(), "delete"), call.end());
          }},
         {"repair re-adds what it can and skips a stopped distribution",
          [](Machine& m) {
@@ -529,8 +528,8 @@ TEST(ExecuteJob, SettingsJobs) {
          [](Machine& m) { test::write_file(m.wslconfig(), "[wsl2\r\nmemory=8GB\r\n"); },
          Job{Job::ReadSettings{}},
          {"progress: Reading settings ...",
-          "failed: Reading settings | {root}/profile/.wslconfig: not a valid INI file — fix it or "
-          "move it away, then try again (quiet)"}},
+          "failed: Reading settings | {root}/profile/.wslconfig cannot be used — line 1: a section "
+          "header that does not end with \"]\" (quiet)"}},
         {"saving trims memory, drops empty processors and always writes the mode",
          [](Machine& m) {
              test::write_file(m.wslconfig(), "[wsl2]\r\nprocessors=4\r\nswap=0\r\n");
@@ -557,8 +556,8 @@ TEST(ExecuteJob, SettingsJobs) {
          [](Machine& m) { test::write_file(m.wslconfig(), "[wsl2\r\nmemory=8GB\r\n"); },
          Job{Job::SaveSettings{{"4GB", "", "nat", {true, "proxy.local", "3128", "", "", ""}}}},
          {"progress: Saving settings ...",
-          "failed: Saving settings | {root}/profile/.wslconfig: not a valid INI file — fix it or "
-          "move it away, then try again"},
+          "failed: Saving settings | {root}/profile/.wslconfig cannot be used — line 1: a section "
+          "header that does not end with \"]\""},
          [](Machine& m) {
              EXPECT_EQ(test::read_file(m.wslconfig()), "[wsl2\r\nmemory=8GB\r\n");
              EXPECT_FALSE(fs::exists(m.settings_file()));

@@ -93,7 +93,20 @@ TEST_F(Win32Batch, TheFirstFailureThatMattersIsTheBatchsExitCode) {
     ASSERT_TRUE(out.ok()) << out.error().text();
     EXPECT_EQ(out->exit_code, 5);
     EXPECT_EQ(out->stdout_text, "cleanup\r\ndenied\r\nstill ran\r\n");
-    EXPECT_EQ(out->stderr_text, out->stdout_text);
+    // The reason is the failing command's own output, marked by the batch itself.
+    EXPECT_EQ(out->stderr_text, "denied\r\n");
+    EXPECT_TRUE(temp_is_empty());
+
+    // All or nothing: cmd skips what follows a failure and runs the undo commands.
+    auto undone = run_elevated("karv-test",
+                               {{{child_exe(), "line:added"}},
+                                {{child_exe(), "errline:refused", "exit:4"}},
+                                {{child_exe(), "line:never"}}},
+                               {{child_exe(), "line:undone", "exit:2"}});
+    ASSERT_TRUE(undone.ok()) << undone.error().text();
+    EXPECT_EQ(undone->exit_code, 4);
+    EXPECT_EQ(undone->stdout_text, "added\r\nrefused\r\n");
+    EXPECT_EQ(undone->stderr_text, "refused\r\n");
     EXPECT_TRUE(temp_is_empty());
 
     auto single = run_elevated("karv-test", {{{child_exe(), "exit:3"}}});

@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
+#include "core/util/interrupt_cleanup.hpp"
 #include "core/util/temp_dir.hpp"
 #include "core/wsl/wsl.hpp"
 
@@ -25,6 +26,8 @@ Status clone_distribution(std::string_view source, std::string_view name) {
     auto folder = TempDir::create("karv-clone-");
     if (!folder)
         return std::move(folder).error();
+    // A whole distribution's tarball must not stay in the temporary folder after Ctrl+C.
+    RemoveOnInterrupt remove_folder(folder->path());
     auto tarball = folder->path() / path_from_utf8(fmt::format("{}.tar", source));
     KARV_TRY(export_distribution(source, tarball, false));
     return import_distribution(name, tarball);

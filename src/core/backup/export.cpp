@@ -5,6 +5,7 @@
 #include "core/platform/replace_file.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/report.hpp"
+#include "core/util/interrupt_cleanup.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
@@ -65,6 +66,7 @@ Status export_distribution(std::string_view name, const fs::path& file, bool vhd
     report_line(fmt::format("{}: exporting to {} ...", name, path_text(file.filename())));
 
     auto partial = partial_path_for(file);
+    RemoveOnInterrupt remove_partial(partial);
     Args args{"--export", std::string(name), path_text(partial)};
     if (vhd)
         args.push_back("--vhd");
@@ -76,6 +78,13 @@ Status export_distribution(std::string_view name, const fs::path& file, bool vhd
     if (run->exit_code != 0) {
         remove_quietly(partial); // only what this run wrote; an older backup stays
         return error_message(fmt::format("{}: export failed — {}", name, error_head(*run)));
+    }
+    // A status 0 with no file, or an empty one, is no backup: an older one is worth more.
+    std::error_code size_ec;
+    auto written = fs::file_size(partial, size_ec);
+    if (size_ec || written == 0) {
+        remove_quietly(partial);
+        return error_message(fmt::format("{}: export produced no data", name));
     }
     if (auto placed = platform::replace_file(partial, file); !placed) {
         remove_quietly(partial);

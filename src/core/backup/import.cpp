@@ -68,7 +68,9 @@ Status import_distribution(std::string_view name, const fs::path& file) {
 
     auto user =
         run_wsl_stdout({"-d", std::string(name), "--user", "root", "--exec", "id", "-un", "1000"});
-    if (trim(user) == "box")
+    if (!user)
+        return std::move(user).error();
+    if (trim(*user) == "box")
         KARV_TRY(registry_call_text(name, 1000));
     report_line(fmt::format("{}: imported", name));
     return success();

@@ -4,6 +4,7 @@
 #include "core/text/unicode.hpp"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace karv {
 namespace {
@@ -133,14 +134,6 @@ size_t find_separator(std::string_view line) {
     return std::string_view::npos;
 }
 
-// A line whose last character is an unescaped backslash continues on the next line.
-bool ends_in_escape(std::string_view line) {
-    size_t n = 0;
-    while (n < line.size() && line[line.size() - 1 - n] == '\\')
-        ++n;
-    return n % 2 == 1;
-}
-
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     size_t start = 0;
@@ -224,23 +217,24 @@ void remove_key(IniSection& section, std::string_view key) {
 
 } // namespace
 
-std::optional<IniDocument> parse_ini(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i)
+Result<IniDocument> parse_ini(std::string_view text) {
+    auto fault = [](size_t index, std::string_view what) {
+        return error_message(fmt::format("line {}: {}", index + 1, what));
+    };
+    for (size_t i = 0, line = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
-            return std::nullopt;
+            return fault(line, "a carriage return without a line feed after it");
+        if (text[i] == '\n')
+            ++line;
+    }
 
     IniDocument doc;
     auto lines = split_lines(text);
     std::optional<std::string> pending_key; // a key still looking for its '=' or ':'
+    size_t pending_from = 0;
 
-    auto add_pair = [&](std::string_view raw_key, size_t& index, std::string_view first_value) {
-        std::string raw_value(first_value);
-        std::string_view line = first_value;
-        while (ends_in_escape(line) && index + 1 < lines.size()) {
-            raw_value += '\n';
-            line = lines[++index];
-            raw_value += line;
-        }
+    // A value runs to the end of its line: a backslash at its end continues nothing.
+    auto add_pair = [&](std::string_view raw_key, std::string_view raw_value) {
         auto key = finish(raw_key, false);
         auto value = finish(raw_value, true);
         if (!key || !value)
@@ -248,6 +242,7 @@ std::optional<IniDocument> parse_ini(std::string_view text) {
         doc.sections.back().pairs.emplace_back(std::move(*key), std::move(*value));
         return true;
     };
+    constexpr std::string_view bad_escape = "a backslash escape that is not valid";
 
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
@@ -260,8 +255,8 @@ std::optional<IniDocument> parse_ini(std::string_view text) {
             }
             std::string key = *pending_key + '\n' + std::string(line.substr(0, sep));
             pending_key.reset();
-            if (!add_pair(key, i, line.substr(sep + 1)))
-                return std::nullopt;
+            if (!add_pair(key, line.substr(sep + 1)))
+                return fault(i, bad_escape);
             continue;
         }
         std::string_view trimmed = trim_blanks(line);
@@ -270,12 +265,14 @@ std::optional<IniDocument> parse_ini(std::string_view text) {
         if (line.front() == ';' || line.front() == '#')
             continue;
         char first = trimmed.front();
-        if (first == ';' || first == '#' || first == '=' || first == ':')
-            return std::nullopt;
+        if (first == ';' || first == '#')
+            return fault(i, "a comment that does not start in the first column");
+        if (first == '=' || first == ':')
+            return fault(i, fmt::format("no key before \"{}\"", first));
         if (first == '[') {
             size_t close = trimmed.find(']');
             if (close == std::string_view::npos || !trim_blanks(trimmed.substr(close + 1)).empty())
-                return std::nullopt;
+                return fault(i, "a section header that does not end with \"]\"");
             doc.sections.push_back(
                 IniSection{std::string(trim_blanks(trimmed.substr(1, close - 1))), {}});
             continue;
@@ -283,13 +280,14 @@ std::optional<IniDocument> parse_ini(std::string_view text) {
         size_t sep = find_separator(line);
         if (sep == std::string_view::npos) {
             pending_key = std::string(line);
+            pending_from = i;
             continue;
         }
-        if (!add_pair(line.substr(0, sep), i, line.substr(sep + 1)))
-            return std::nullopt;
+        if (!add_pair(line.substr(0, sep), line.substr(sep + 1)))
+            return fault(i, bad_escape);
     }
     if (pending_key)
-        return std::nullopt;
+        return fault(pending_from, "a key without \"=\" or \":\" after it");
     return doc;
 }
 

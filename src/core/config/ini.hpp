@@ -2,6 +2,8 @@
 // An INI document that keeps the order of its sections and keys, with the reader and writer
 // for .wslconfig and /etc/wsl.conf.
 
+#include "core/error.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +25,8 @@ struct IniDocument {
     bool operator==(const IniDocument&) const = default;
 };
 
-// None when the text breaks the reading rules; never a partial document.
-std::optional<IniDocument> parse_ini(std::string_view text);
+// An error "line N: <what>" when the text breaks the reading rules; never a partial document.
+Result<IniDocument> parse_ini(std::string_view text);
 
 // Every line ends with `line_end`: CR LF for Windows-side files, LF inside Linux.
 std::string ini_text(const IniDocument& doc, std::string_view line_end = "\r\n");

@@ -21,12 +21,15 @@ IniDocument read_wsl_conf(std::string_view name) {
         run_wsl({"-d", std::string(name), "--user", "root", "--exec", "cat", "/etc/wsl.conf"});
     if (!run.ok())
         return {};
-    return parse_ini(run->stdout_text).value_or(IniDocument{});
+    auto doc = parse_ini(run->stdout_text);
+    return doc ? std::move(doc).value() : IniDocument{};
 }
 
 Status write_wsl_conf(std::string_view name, const IniDocument& doc) {
     auto registered = is_registered(name);
-    if (!registered.ok() || !registered.value())
+    if (!registered.ok())
+        return std::move(registered).error();
+    if (!registered.value())
         return error_message(fmt::format("{}: not registered", name));
 
     auto run = run_wsl(
@@ -38,7 +41,9 @@ Status write_wsl_conf(std::string_view name, const IniDocument& doc) {
             fmt::format("{}: could not write /etc/wsl.conf — {}", name, error_head(*run)));
 
     auto running = is_running(name);
-    if (running.ok() && running.value())
+    if (!running.ok())
+        return std::move(running).error();
+    if (running.value())
         KARV_TRY(terminate_distribution(name));
     report_line(
         fmt::format("{}: /etc/wsl.conf written (the old one is at /etc/wsl.conf.bak)", name));

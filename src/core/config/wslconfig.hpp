@@ -5,18 +5,24 @@
 #include "core/error.hpp"
 
 #include <filesystem>
+#include <functional>
 
 namespace karv {
 
 // %USERPROFILE%\.wslconfig, or .wslconfig in the current folder without a profile.
 std::filesystem::path wslconfig_path();
-// A missing file, or one that cannot be read or parsed, is an empty document.
-IniDocument read_wslconfig();
-// networkingMode of [wsl2] in lower case, "nat" when not set.
+// A missing file is an empty document. WSL itself reads this file, so one that exists but cannot
+// be read or parsed is never taken for empty: the error "{path} cannot be used — {fault}" names
+// the reader's fault ("line N: ...", or the system's text).
+Result<IniDocument> read_wslconfig();
+// networkingMode of [wsl2] in lower case, "nat" when not set or when the file cannot be used.
 std::string wslconfig_networking_mode();
-// Writes the document with CR LF line ends. A file that exists but cannot be read or parsed is
-// set aside as .wslconfig.invalid first, so the keys it held are not lost.
+// Writes the document with CR LF line ends and reports where.
 Status write_wslconfig(const IniDocument& doc);
+// Reads the file, applies `change` and writes it back, holding the lock file .wslconfig.lock
+// from the read to the write, so two programs changing it at once both keep their change. A file
+// that cannot be used stays as it is and its error is returned.
+Status update_wslconfig(const std::function<void(IniDocument&)>& change);
 
 // The distribution's /etc/wsl.conf; an empty document when it is missing or cannot be had.
 IniDocument read_wsl_conf(std::string_view name);

@@ -18,8 +18,20 @@ namespace {
 constexpr std::string_view kEnd = "\r\n";
 
 // One command exactly, and its failure matters: its exit code is the batch's by itself.
-bool needs_status_tracking(const std::vector<BatchCommand>& commands) {
-    return !(commands.size() == 1 && !commands.front().failure_expected);
+bool needs_status_tracking(const std::vector<BatchCommand>& commands,
+                           const std::vector<Args>& undo) {
+    return !(commands.size() == 1 && !commands.front().failure_expected && undo.empty());
+}
+
+fs::path beside_log(const fs::path& log_path, std::size_t n, std::string_view extension) {
+    auto name = path_text(log_path.stem()) + "." + std::to_string(n) + "." + std::string(extension);
+    return log_path.parent_path() / path_from_utf8(name);
+}
+
+// A path between double quotes on a line of a batch file; the folder is the user's own
+// temporary folder, and only "%" means anything to cmd between double quotes.
+std::string batch_quoted(const fs::path& path) {
+    return "\"" + cmd_batch_percent(path_text(path)) + "\"";
 }
 
 bool holds_non_ascii(std::string_view text) {
@@ -50,12 +62,18 @@ std::optional<std::string> read_bytes(const fs::path& path) {
 
 } // namespace
 
+fs::path step_log_path(const fs::path& log_path, std::size_t n) {
+    return beside_log(log_path, n, "log");
+}
+
+fs::path step_failed_path(const fs::path& log_path, std::size_t n) {
+    return beside_log(log_path, n, "failed");
+}
+
 Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
-                                 const fs::path& log_path) {
-    bool tracking = needs_status_tracking(commands);
-    // The log's folder is the user's own temporary folder; only "%" means anything to cmd
-    // between double quotes.
-    std::string redirect = fmt::format(" >> \"{}\" 2>&1", cmd_batch_percent(path_text(log_path)));
+                                 const fs::path& log_path, const std::vector<Args>& undo) {
+    bool tracking = needs_status_tracking(commands, undo);
+    bool all_or_nothing = !undo.empty();
 
     std::string script = "@echo off";
     script += kEnd;
@@ -69,16 +87,32 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
         script += "set karv_status=0";
         script += kEnd;
     }
-    for (const auto& command : commands) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const auto& command = commands[i];
         auto line = cmd_command_line(command.args, CmdContext::BatchFile);
         if (!line)
             return std::move(line).error();
-        script += *line + (command.discard_output ? std::string(" >nul 2>&1") : redirect);
+        if (all_or_nothing)
+            script += "if %karv_status% equ 0 ";
+        script += *line;
+        script += command.discard_output
+                      ? std::string(" >nul 2>&1")
+                      : " >> " + batch_quoted(step_log_path(log_path, i + 1)) + " 2>&1";
         script += kEnd;
         if (tracking && !command.failure_expected) {
-            script += "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%";
+            // The mark tells which command's output holds the reason of the failure.
+            script += "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 "
+                      "set karv_status=%ERRORLEVEL%& echo.>" +
+                      batch_quoted(step_failed_path(log_path, i + 1));
             script += kEnd;
         }
+    }
+    for (const auto& args : undo) {
+        auto line = cmd_command_line(args, CmdContext::BatchFile);
+        if (!line)
+            return std::move(line).error();
+        script += "if %karv_status% neq 0 " + *line + " >nul 2>&1";
+        script += kEnd;
     }
     if (tracking) {
         script += "exit %karv_status%";
@@ -87,7 +121,8 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     return script;
 }
 
-Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands) {
+Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands,
+                               const std::vector<Args>& undo) {
     auto folder = TempDir::create(fmt::format("{}-", tag));
     if (!folder)
         return std::move(folder).error();
@@ -96,7 +131,7 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
     auto log_path = script_path;
     log_path.replace_extension("log");
 
-    auto script = batch_script(commands, log_path);
+    auto script = batch_script(commands, log_path, undo);
     if (!script)
         return std::move(script).error();
     KARV_TRY(write_file_bytes(script_path, *script));
@@ -109,11 +144,20 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
         return std::move(code).error();
 
     RunOutput out;
-    if (auto bytes = read_bytes(log_path))
-        out.stdout_text = decode(*bytes);
+    std::optional<std::string> failed_text;
+    for (std::size_t n = 1; n <= commands.size(); ++n) {
+        // Each log is decoded on its own: the commands may write different encodings.
+        std::string text;
+        if (auto bytes = read_bytes(step_log_path(log_path, n)))
+            text = decode(*bytes);
+        std::error_code ec;
+        if (!failed_text && fs::exists(step_failed_path(log_path, n), ec))
+            failed_text = text;
+        out.stdout_text += text;
+    }
     out.exit_code = *code;
     if (out.exit_code != 0)
-        out.stderr_text = out.stdout_text;
+        out.stderr_text = failed_text.value_or(out.stdout_text);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "core/error.hpp"
 #include "core/process/runner.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -27,28 +28,44 @@ struct BatchCommand {
 };
 
 // The script: "@echo off", then one line per command (its cmd_command_line for a batch file,
-// " >> ", the log path in double quotes, " 2>&1"; " >nul 2>&1" for a command whose output is
-// discarded), every line ended by CR LF.
-// A batch of exactly one command whose failure matters exits with that command's code and
-// needs nothing more. Any other batch tracks its status: "set karv_status=0" after the first
-// line, after each command whose failure matters the line
-// "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%", and at the end
-// "exit %karv_status%", so the batch runs every command and exits with the first exit code that
-// matters (0 when none failed).
+// " >> ", the command's own log in double quotes, " 2>&1"; " >nul 2>&1" for a command whose
+// output is discarded), every line ended by CR LF. Command n (counted from 1) logs to
+// step_log_path(log_path, n).
+// A batch of exactly one command whose failure matters, without undo commands, exits with that
+// command's code and needs nothing more. Any other batch tracks its status: "set karv_status=0"
+// after the first line, after each command whose failure matters the line
+// "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%& echo.>" and that
+// command's failure mark (step_failed_path) in double quotes, and at the end
+// "exit %karv_status%", so the batch exits with the first exit code that matters (0 when none
+// failed).
+// Without undo commands every command runs. With them the batch is all or nothing: each command
+// runs only while nothing has failed ("if %karv_status% equ 0 " before it), and after a failure
+// the undo commands run ("if %karv_status% neq 0 " before each, output discarded, their own
+// failures ignored) before the batch exits with the failing code.
 // Error: the Process error of cmd_command_line for an argument that cmd cannot carry.
 Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
-                                 const std::filesystem::path& log_path);
+                                 const std::filesystem::path& log_path,
+                                 const std::vector<Args>& undo = {});
+
+// The log of command n of a batch whose log is `log_path` ("<tag>.log" gives "<tag>.n.log"), and
+// the mark the batch leaves when that command fails ("<tag>.n.failed").
+std::filesystem::path step_log_path(const std::filesystem::path& log_path, std::size_t n);
+std::filesystem::path step_failed_path(const std::filesystem::path& log_path, std::size_t n);
 
 // Runs the commands as one elevated batch in a working folder "<tag>-XXXXXX" of the user's
-// temporary folder (script "<tag>.cmd", log "<tag>.log"), removed on every way out. The
-// elevated program is cmd.exe with cmd_script_parameters of the script's path.
-// The result: stdout_text is the decoded log (empty when it cannot be read), stderr_text the
-// same text when the exit code is not 0 (else empty), exit_code the elevated cmd.exe's.
+// temporary folder (script "<tag>.cmd", logs "<tag>.n.log"), removed on every way out. The
+// elevated program is cmd.exe with cmd_script_parameters of the script's path. `undo` makes the
+// batch all or nothing (see batch_script).
+// The result: stdout_text is the commands' logs, each decoded, in their order (empty when none
+// can be read); when the exit code is not 0, stderr_text is the log of the command that failed
+// first (the whole text when no command left its failure mark), else empty; exit_code is the
+// elevated cmd.exe's.
 // A non-zero exit code is no error: the caller builds its own message, usually followed by
 // " — " and error_head of the result.
 // Errors: the Io error of the folder or script; the errors of elevation ("administrator
 // permission was declined", "could not elevate cmd.exe (error N)"); the Process error of an
 // argument that cmd cannot carry (nothing elevated then).
-Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands);
+Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands,
+                               const std::vector<Args>& undo = {});
 
 } // namespace karv

@@ -10,11 +10,6 @@
 namespace karv {
 namespace {
 
-bool running(std::string_view name) {
-    auto answer = is_running(name);
-    return answer.ok() && *answer;
-}
-
 // Only a WSL 2 record has a virtual disk; a folder of the disk's name does not count.
 std::optional<std::filesystem::path> disk_of(const DistroRecord& record) {
     if (record.version != 2 || record.base_path.empty())
@@ -34,7 +29,7 @@ std::uint64_t file_length(const std::filesystem::path& path) {
 
 } // namespace
 
-DistroDetails distribution_details(std::string_view name, bool probe) {
+Result<DistroDetails> distribution_details(std::string_view name, bool probe) {
     DistroDetails d;
     auto record = find_distro_record(name);
     if (record.ok()) {
@@ -45,7 +40,10 @@ DistroDetails distribution_details(std::string_view name, bool probe) {
     d.name = std::string(name);
     auto default_name = default_distribution_name();
     d.is_default = default_name && *default_name == name;
-    d.running = running(name);
+    auto running = is_running(name);
+    if (!running)
+        return std::move(running).error();
+    d.running = *running;
     d.managed = is_managed(name);
     if (record.ok()) {
         d.from_store = record->package_family_name && !record->package_family_name->empty();
@@ -55,32 +53,54 @@ DistroDetails distribution_details(std::string_view name, bool probe) {
     }
     d.sparse = d.disk && platform::is_sparse_file(*d.disk);
     if (probe && d.running) {
-        d.release = distribution_pretty_name(name);
-        d.ipv4 = distribution_ipv4(name);
-        d.usage = disk_usage(name);
+        auto release = distribution_pretty_name(name);
+        if (!release)
+            return std::move(release).error();
+        d.release = std::move(*release);
+        auto ipv4 = distribution_ipv4(name);
+        if (!ipv4)
+            return std::move(ipv4).error();
+        d.ipv4 = std::move(*ipv4);
+        auto usage = disk_usage(name);
+        if (!usage)
+            return std::move(usage).error();
+        d.usage = *usage;
     }
     return d;
 }
 
-std::optional<std::string> distribution_pretty_name(std::string_view name) {
-    return os_release_pretty_name(
-        run_wsl_stdout({"-d", std::string(name), "--exec", "cat", "/etc/os-release"}));
+Result<std::optional<std::string>> distribution_pretty_name(std::string_view name) {
+    auto text = run_wsl_stdout({"-d", std::string(name), "--exec", "cat", "/etc/os-release"});
+    if (!text)
+        return std::move(text).error();
+    return os_release_pretty_name(*text);
 }
 
-std::optional<std::string> distribution_ipv4(std::string_view name) {
-    if (!running(name))
-        return std::nullopt;
-    auto addresses = ipv4_addresses(
-        run_wsl_stdout({"-d", std::string(name), "--exec", "ip", "-4", "addr", "show"}));
+Result<std::optional<std::string>> distribution_ipv4(std::string_view name) {
+    auto running = is_running(name);
+    if (!running)
+        return std::move(running).error();
+    if (!*running)
+        return std::optional<std::string>();
+    auto text = run_wsl_stdout({"-d", std::string(name), "--exec", "ip", "-4", "addr", "show"});
+    if (!text)
+        return std::move(text).error();
+    auto addresses = ipv4_addresses(*text);
     if (addresses.empty())
-        return std::nullopt;
-    return addresses.front();
+        return std::optional<std::string>();
+    return std::optional<std::string>(addresses.front());
 }
 
-std::optional<DiskUsage> disk_usage(std::string_view name) {
-    if (!running(name))
-        return std::nullopt;
-    return parse_df(run_wsl_stdout({"-d", std::string(name), "--exec", "df", "-B1", "/"}));
+Result<std::optional<DiskUsage>> disk_usage(std::string_view name) {
+    auto running = is_running(name);
+    if (!running)
+        return std::move(running).error();
+    if (!*running)
+        return std::optional<DiskUsage>();
+    auto text = run_wsl_stdout({"-d", std::string(name), "--exec", "df", "-B1", "/"});
+    if (!text)
+        return std::move(text).error();
+    return parse_df(*text);
 }
 
 } // namespace karv

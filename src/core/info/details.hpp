@@ -1,7 +1,9 @@
 #pragma once
-// Everything the program can find out about one distribution, gathered without ever failing:
-// what cannot be found stays empty, false or zero.
+// Everything the program can find out about one distribution: what cannot be found stays empty,
+// false or zero. Only a WSL that cannot answer (broken, missing, or silent for a minute) is an
+// error, since "stopped" or "no address" would then be a guess.
 
+#include "core/error.hpp"
 #include "core/info/probe_output.hpp"
 
 #include <cstdint>
@@ -32,13 +34,13 @@ struct DistroDetails {
 
 // With `probe`, a running distribution is also asked for its release, address and disk usage;
 // nothing ever runs inside a stopped one (that would start it).
-DistroDetails distribution_details(std::string_view name, bool probe);
+Result<DistroDetails> distribution_details(std::string_view name, bool probe);
 
 // PRETTY_NAME of the distribution's /etc/os-release.
-std::optional<std::string> distribution_pretty_name(std::string_view name);
+Result<std::optional<std::string>> distribution_pretty_name(std::string_view name);
 // The first address that is not loopback; none unless the distribution runs.
-std::optional<std::string> distribution_ipv4(std::string_view name);
+Result<std::optional<std::string>> distribution_ipv4(std::string_view name);
 // The root file system's use; none unless the distribution runs.
-std::optional<DiskUsage> disk_usage(std::string_view name);
+Result<std::optional<DiskUsage>> disk_usage(std::string_view name);
 
 } // namespace karv

@@ -12,6 +12,22 @@
 #include <system_error>
 
 namespace karv {
+namespace {
+
+Status import_image(std::string_view name, const std::filesystem::path& image) {
+    auto folder = data_dir() / path_from_utf8(name);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return io_error_on(folder, ec);
+
+    report_line(fmt::format("{}: importing WSL distribution ...", name));
+    return run_wsl_checked(
+        {"--import", std::string(name), path_text(folder), path_text(image), "--version", "2"},
+        fmt::format("{}: wsl --import failed", name));
+}
+
+} // namespace
 
 Status create_distribution(std::string_view name) {
     KARV_TRY(check_new_distro_name(name));
@@ -32,17 +48,13 @@ Status create_distribution(std::string_view name) {
     if (!password_hash.ok())
         return std::move(password_hash).error();
     KARV_TRY(write_file_bytes(*seed, render_user_data(name, *password_hash)));
-
-    auto folder = data_dir() / path_from_utf8(name);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        return io_error_on(folder, ec);
-
-    report_line(fmt::format("{}: importing WSL distribution ...", name));
-    return run_wsl_checked(
-        {"--import", std::string(name), path_text(folder), path_text(*image), "--version", "2"},
-        fmt::format("{}: wsl --import failed", name));
+    auto imported = import_image(name, *image);
+    if (!imported.ok()) {
+        // A seed without its distribution would wait for a later one of the same name.
+        std::error_code ignored;
+        std::filesystem::remove(*seed, ignored);
+    }
+    return imported;
 }
 
 } // namespace karv

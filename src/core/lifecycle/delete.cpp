@@ -36,13 +36,24 @@ Status delete_distribution(std::string_view name) {
         report_line(fmt::format("{}: not registered", name));
         return success();
     }
+    // Asked before the unregistering: a seed a user wrote by hand for a distribution of their
+    // own is theirs, and stays.
+    bool managed = is_managed(name);
     report_line(fmt::format("{}: removing WSL distribution", name));
     auto code = run_wsl_inherit({"--unregister", std::string(name)});
     if (!code.ok())
         return std::move(code).error();
     if (*code != 0)
         return error_message(fmt::format("{}: wsl --unregister failed", name));
-    remove_program_files(name);
+    // The disk's folder goes only once WSL no longer holds the distribution, whatever its exit
+    // status said.
+    auto still = is_registered(name);
+    if (!still.ok())
+        return std::move(still).error();
+    if (*still)
+        return error_message(fmt::format("{}: still registered after wsl --unregister", name));
+    if (managed)
+        remove_program_files(name);
     return success();
 }
 

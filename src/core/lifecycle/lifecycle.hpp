@@ -19,8 +19,9 @@ Status start_distribution(std::string_view name);
 // check_new_distro_name. Reports "{}: importing WSL distribution ...".
 Status create_distribution(std::string_view name);
 
-// Unregisters the distribution and removes its data folder and seed; the cached image stays.
-// Reports "{}: not registered" (and succeeds) or "{}: removing WSL distribution".
+// Unregisters the distribution and, once WSL no longer lists it, removes its data folder and
+// seed when the program manages it (a seed of the user's own distribution stays); the cached
+// image stays. Reports "{}: not registered" (and succeeds) or "{}: removing WSL distribution".
 Status delete_distribution(std::string_view name);
 
 // An interactive login shell of the default user on the program's console, after creating the
@@ -29,7 +30,7 @@ Status delete_distribution(std::string_view name);
 Status connect_distribution(std::string_view name, bool create_first);
 
 // Waits for cloud-init inside the distribution, then tells whether uid 1000 is the default user.
-bool seed_applied(std::string_view name);
+Result<bool> seed_applied(std::string_view name);
 
 // Writes DefaultUid of the distribution; the registry's error comes back as a Message error
 // with the same text.

@@ -46,18 +46,25 @@ Status start_distribution(std::string_view name) {
     report_line(" done.");
 
     KARV_TRY(registry_call_text(name, default_user_id));
-    if (is_managed(name) && !seed_applied(name))
+    if (!is_managed(name))
+        return success();
+    auto applied = seed_applied(name);
+    if (!applied)
+        return std::move(applied).error();
+    if (!*applied)
         return seed_not_applied(name);
     return success();
 }
 
-bool seed_applied(std::string_view name) {
+Result<bool> seed_applied(std::string_view name) {
     // Only the wait matters here; whatever cloud-init reports, the user id below tells.
     (void)run_wsl({"--distribution", std::string(name), "--user", "root", "--exec", "cloud-init",
                    "status", "--wait"});
     auto user = run_wsl_stdout({"--distribution", std::string(name), "--user", "root", "--exec",
                                 "id", "-un", std::to_string(default_user_id)});
-    return text::trim(user) == default_user_name;
+    if (!user)
+        return std::move(user).error();
+    return text::trim(*user) == default_user_name;
 }
 
 } // namespace karv

@@ -4,10 +4,10 @@
 
 namespace karv {
 
-std::string run_wsl_stdout(const Args& args) {
-    auto out = run_wsl(args);
+Result<std::string> run_wsl_stdout(const Args& args) {
+    auto out = run_wsl_reading(args);
     if (!out.ok())
-        return {};
+        return std::move(out).error();
     return std::move(out->stdout_text);
 }
 

@@ -7,8 +7,9 @@
 
 namespace karv {
 
-// The decoded standard output of `wsl.exe <args>`, whatever the exit code; the empty text when
-// wsl.exe cannot be run.
-std::string run_wsl_stdout(const Args& args);
+// The decoded standard output of a question to `wsl.exe <args>` that only reads, whatever the
+// exit code. The error is that of a wsl.exe that cannot run or does not answer within
+// read_time_limit().
+Result<std::string> run_wsl_stdout(const Args& args);
 
 } // namespace karv

@@ -9,6 +9,7 @@
 #include "core/report.hpp"
 #include "core/wsl/wsl.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace karv {
@@ -40,10 +41,19 @@ Args firewall_add_command(const Forward& f) {
 } // namespace
 
 Result<std::vector<Forward>> list_forwards() {
-    auto run = run_captured({"netsh", "interface", "portproxy", "show", "v4tov4"});
+    auto run = run_reading({"netsh", "interface", "portproxy", "show", "v4tov4"});
     if (!run)
         return std::move(run).error();
     return parse_portproxy_show(run->stdout_text);
+}
+
+Result<bool> firewall_rule_exists(std::uint16_t listen_port) {
+    // netsh answers a name that no rule has with a non-zero exit code.
+    auto run = run_reading({"netsh", "advfirewall", "firewall", "show", "rule",
+                            fmt::format("name={}", firewall_rule_name(listen_port))});
+    if (!run)
+        return std::move(run).error();
+    return run->exit_code == 0;
 }
 
 Args portproxy_delete_command(const Forward& f) {
@@ -81,11 +91,20 @@ std::vector<BatchCommand> remove_forward_batch(const Forward& forward, bool fire
     return batch;
 }
 
+std::vector<Args> add_forward_undo(const Forward& forward, bool firewall) {
+    std::vector<Args> undo{portproxy_delete_command(forward)};
+    if (firewall)
+        undo.push_back(firewall_delete_command(forward));
+    return undo;
+}
+
 Status add_forward(const Forward& forward, bool firewall) {
     auto batch = add_forward_batch(forward, firewall);
     report_line(fmt::format("forwarding {} (administrator permission required) ...",
                             forward_text(forward)));
-    auto run = run_elevated(kTag, batch);
+    // All or nothing: a firewall rule that admits connections to no proxy, or a proxy without
+    // its rule, is never left behind by a step that failed halfway.
+    auto run = run_elevated(kTag, batch, add_forward_undo(forward, firewall));
     if (!run)
         return std::move(run).error();
     if (run->exit_code != 0)
@@ -96,8 +115,30 @@ Status add_forward(const Forward& forward, bool firewall) {
 }
 
 Status remove_forward(const Forward& forward, bool firewall) {
-    auto batch = remove_forward_batch(forward, firewall);
+    // A rule already gone (deleted outside the program) counts as removed: only what is still
+    // there goes into the batch, and nothing left means no batch at all.
+    auto proxies = list_forwards();
+    if (!proxies)
+        return std::move(proxies).error();
+    bool has_proxy = std::any_of(proxies->begin(), proxies->end(), [&](const Forward& f) {
+        return f.listen_address == forward.listen_address && f.listen_port == forward.listen_port;
+    });
+    bool has_rule = false;
+    if (firewall) {
+        auto exists = firewall_rule_exists(forward.listen_port);
+        if (!exists)
+            return std::move(exists).error();
+        has_rule = *exists;
+    }
     report_line(fmt::format("removing the forward on port {} ...", forward.listen_port));
+    std::vector<BatchCommand> batch;
+    for (auto& command : remove_forward_batch(forward, firewall)) {
+        bool is_proxy = command.args == portproxy_delete_command(forward);
+        if (is_proxy ? has_proxy : has_rule)
+            batch.push_back(std::move(command));
+    }
+    if (batch.empty())
+        return success();
     auto run = run_elevated(kTag, batch);
     if (!run)
         return std::move(run).error();
@@ -120,13 +161,17 @@ Result<Forward> forward_for_distribution(std::string_view name, std::string_view
         connect = *parsed;
     }
     auto running = is_running(name);
-    if (!running.ok() || !running.value())
+    if (!running.ok())
+        return std::move(running).error();
+    if (!running.value())
         return error_message(
             fmt::format("{}: not running — start it before publishing a port", name));
     auto address = distribution_ipv4(name);
     if (!address)
+        return std::move(address).error();
+    if (!*address)
         return error_message(fmt::format("{}: has no IPv4 address yet", name));
-    return Forward{"0.0.0.0", *listen, *address, connect};
+    return Forward{"0.0.0.0", *listen, **address, connect};
 }
 
 } // namespace karv

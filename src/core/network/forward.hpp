@@ -33,13 +33,18 @@ Result<std::string> parse_ipv4(std::string_view text);
 std::vector<Forward> parse_portproxy_show(std::string_view text);
 
 Result<std::vector<Forward>> list_forwards();
+// Whether the inbound firewall rule of the listen port exists.
+Result<bool> firewall_rule_exists(std::uint16_t listen_port);
 Args portproxy_delete_command(const Forward& forward);
 Args firewall_delete_command(const Forward& forward);
 // The commands of the two elevated batches. Adding deletes the rules of the same listen port
-// first (a missing one is no failure); removing fails when a rule to delete is missing.
+// first (a missing one is no failure); the undo commands delete what the adding made.
 std::vector<BatchCommand> add_forward_batch(const Forward& forward, bool firewall);
+std::vector<Args> add_forward_undo(const Forward& forward, bool firewall);
 std::vector<BatchCommand> remove_forward_batch(const Forward& forward, bool firewall);
-// One elevated batch each, tagged "karv-forward".
+// One elevated batch each, tagged "karv-forward". Adding is all or nothing: when a step fails,
+// the batch deletes what it had added, and the error quotes the failing command's output.
+// Removing deletes only the rules still there; when none is left it succeeds without a batch.
 Status add_forward(const Forward& forward, bool firewall);
 Status remove_forward(const Forward& forward, bool firewall);
 // Checks and looks up only: the rule from every local address to the running distribution.

@@ -18,7 +18,9 @@ constexpr std::string_view kUncRoot = "\\\\wsl.localhost";
 
 Status require_registered(std::string_view name) {
     auto registered = is_registered(name);
-    if (!registered.ok() || !registered.value())
+    if (!registered.ok())
+        return std::move(registered).error();
+    if (!registered.value())
         return error_message(fmt::format("{}: not registered", name));
     return success();
 }

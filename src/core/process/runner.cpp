@@ -1,10 +1,15 @@
 #include "core/process/runner.hpp"
 
 #include "core/process/decode.hpp"
+#include "core/util/interrupt_cleanup.hpp"
 
 #include <fmt/format.h>
 
-#include <future>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace karv {
@@ -23,35 +28,61 @@ Error start_error(const std::string& program, const StartFailure& failure) {
     return Error::process(fmt::format("{}: {}", program, failure.text));
 }
 
+// What a reader thread has read so far; shared, so that a reader nobody waits for any more can
+// go on until its pipe closes.
+struct ReaderState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string bytes;
+    bool done = false;
+    std::chrono::steady_clock::time_point last_read = std::chrono::steady_clock::now();
+};
+using Reader = std::shared_ptr<ReaderState>;
+
+// After the child has ended, its output is complete once the pipe has been quiet this long, even
+// without end of file: a grandchild that inherited the pipe (a helper the child started, or
+// one the system starts on its behalf, as Wine does) may hold it open for as long as it lives.
+constexpr auto quiet_after_exit = std::chrono::seconds(2);
+
 // A reader runs on a thread of its own that nobody has to join: after a time-out or a failed
 // wait it is left to end when the child's end of its pipe closes.
-Result<std::future<std::string>> start_reader(platform::PipeReader pipe) {
-    std::promise<std::string> promise;
-    auto bytes = promise.get_future();
+Result<Reader> start_reader(platform::PipeReader pipe) {
+    auto state = std::make_shared<ReaderState>();
     try {
-        std::thread([pipe = std::move(pipe), promise = std::move(promise)]() mutable {
-            try {
-                promise.set_value(read_pipe_to_end(std::move(pipe)));
-            } catch (...) {
-                try {
-                    promise.set_exception(std::current_exception());
-                } catch (...) {
-                }
+        std::thread([pipe = std::move(pipe), state]() mutable {
+            char buffer[65536];
+            for (;;) {
+                auto n = pipe.read(buffer, sizeof buffer);
+                std::lock_guard lock(state->mutex);
+                if (!n || *n == 0)
+                    break;
+                state->bytes.append(buffer, *n);
+                state->last_read = std::chrono::steady_clock::now();
             }
+            pipe.close();
+            std::lock_guard lock(state->mutex);
+            state->done = true;
+            state->changed.notify_all();
         }).detach();
     } catch (const std::exception& e) {
         return Error::process(
             fmt::format("cannot start a thread to read the output: {}", e.what()));
     }
-    return bytes;
+    return state;
 }
 
-// The bytes of a reader; one that ended abnormally read nothing.
-std::string join_reader(std::future<std::string>& reader) {
-    try {
-        return reader.get();
-    } catch (...) {
-        return {};
+// The bytes of the reader of a child that has ended: everything up to end of file, or up to a
+// quiet spell when something else still holds the pipe open.
+std::string join_reader(const Reader& reader) {
+    std::unique_lock lock(reader->mutex);
+    auto ended = std::chrono::steady_clock::now();
+    for (;;) {
+        if (reader->done)
+            return std::move(reader->bytes);
+        auto quiet_until = std::max(reader->last_read, ended) + quiet_after_exit;
+        if (std::chrono::steady_clock::now() >= quiet_until)
+            return reader->bytes;
+        reader->changed.wait_until(lock, quiet_until);
     }
 }
 
@@ -59,9 +90,10 @@ std::string seconds_text(std::chrono::milliseconds timeout) {
     return fmt::format("{:.0f}", std::chrono::duration<double>(timeout).count());
 }
 
-// Waits until the deadline; a child still running then is terminated.
-Result<std::int32_t> wait_with_timeout(ChildProcess& child, const std::string& program,
-                                       std::chrono::milliseconds timeout) {
+// Waits until the deadline; a child still running then is terminated and the error is
+// `timed_out`.
+Result<std::int32_t> wait_with_timeout(ChildProcess& child, std::chrono::milliseconds timeout,
+                                       const std::string& timed_out) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         auto ended = child.try_wait();
@@ -72,8 +104,7 @@ Result<std::int32_t> wait_with_timeout(ChildProcess& child, const std::string& p
         if (std::chrono::steady_clock::now() >= deadline) {
             child.terminate();
             (void)child.wait();
-            return Error::process(
-                fmt::format("{}: timed out after {}s", program, seconds_text(timeout)));
+            return Error::process(timed_out);
         }
         std::this_thread::sleep_for(poll_interval);
     }
@@ -144,8 +175,11 @@ Status spawn_detached_args(const Args& args) {
     return spawn_detached(args);
 }
 
-Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env,
-                               std::optional<std::chrono::milliseconds> timeout) {
+namespace {
+
+Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvList>& env,
+                                     std::optional<std::chrono::milliseconds> timeout,
+                                     const std::string& timed_out) {
     std::string program = args.empty() ? std::string() : args.front();
     auto command = build_command(args, env);
     if (!command)
@@ -158,15 +192,17 @@ Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& e
     ChildProcess& child = *launched.child;
 
     auto out_reader = start_reader(child.take_stdout());
-    auto err_reader = out_reader ? start_reader(child.take_stderr())
-                                 : Result<std::future<std::string>>(out_reader.error());
+    auto err_reader =
+        out_reader ? start_reader(child.take_stderr()) : Result<Reader>(out_reader.error());
     if (!out_reader || !err_reader) {
         child.terminate();
         (void)child.wait();
         return out_reader ? std::move(err_reader).error() : std::move(out_reader).error();
     }
 
-    auto code = timeout ? wait_with_timeout(child, program, *timeout) : child.wait();
+    // An interrupt of the program ends this child too: hidden, it would get no Ctrl+C itself.
+    EndOnInterrupt end_on_interrupt([&child] { child.terminate(); });
+    auto code = timeout ? wait_with_timeout(child, *timeout, timed_out) : child.wait();
     if (!code)
         return std::move(code).error();
 
@@ -177,8 +213,43 @@ Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& e
     return output;
 }
 
+} // namespace
+
+Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env,
+                               std::optional<std::chrono::milliseconds> timeout) {
+    std::string program = args.empty() ? std::string() : args.front();
+    std::string timed_out =
+        timeout ? fmt::format("{}: timed out after {}s", program, seconds_text(*timeout)) : "";
+    return run_captured_until(args, env, timeout, timed_out);
+}
+
 Result<RunOutput> run_captured_args(const Args& args) {
     return run_captured(args);
+}
+
+namespace {
+std::atomic<std::chrono::milliseconds::rep> read_limit_ms{60'000};
+} // namespace
+
+std::chrono::milliseconds read_time_limit() {
+    return std::chrono::milliseconds(read_limit_ms.load());
+}
+
+ScopedReadTimeLimit::ScopedReadTimeLimit(std::chrono::milliseconds limit)
+    : previous_(read_time_limit()) {
+    read_limit_ms.store(limit.count());
+}
+
+ScopedReadTimeLimit::~ScopedReadTimeLimit() {
+    read_limit_ms.store(previous_.count());
+}
+
+Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env) {
+    std::string program = args.empty() ? std::string() : args.front();
+    auto limit = read_time_limit();
+    return run_captured_until(
+        args, env, limit,
+        fmt::format("{} did not answer within {} s", program, seconds_text(limit)));
 }
 
 InheritResult run_on_console(const Args& args, const EnvList& env_overrides) {

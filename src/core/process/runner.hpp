@@ -36,6 +36,27 @@ Result<platform::LaunchRequest> build_command_args(const Args& args);
 Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env = std::nullopt,
                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 Result<RunOutput> run_captured_args(const Args& args);
+
+// How long a program that only reads something out (a list, a state, a probe) may take: 60 s.
+std::chrono::milliseconds read_time_limit();
+// run_captured for a program that only reads: a child that has not ended after
+// read_time_limit is terminated and the result is a Process error
+// "{program} did not answer within 60 s". Programs that change something (imports, exports,
+// moves, compaction) run without a limit: ending them halfway would do harm.
+Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env = std::nullopt);
+
+// Test seam: while alive, read_time_limit() is `limit`, for tests that run a hanging program in
+// this process. The product never changes it.
+class ScopedReadTimeLimit {
+  public:
+    explicit ScopedReadTimeLimit(std::chrono::milliseconds limit);
+    ~ScopedReadTimeLimit();
+    ScopedReadTimeLimit(const ScopedReadTimeLimit&) = delete;
+    ScopedReadTimeLimit& operator=(const ScopedReadTimeLimit&) = delete;
+
+  private:
+    std::chrono::milliseconds previous_;
+};
 // Starts a program hidden, its standard streams the null device, and does not wait for it.
 Status spawn_detached(const Args& args);
 Status spawn_detached_args(const Args& args);

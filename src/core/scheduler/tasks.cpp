@@ -72,22 +72,39 @@ bool is_start_time(std::string_view text) {
            text::is_decimal_digit(points[3]) && text::is_decimal_digit(points[4]);
 }
 
-std::string task_schedule_kind(std::string_view name) {
-    auto run = run_captured({"schtasks", "/Query", "/TN", task_path(name), "/XML", "ONE"});
-    if (!run || run->exit_code != 0)
-        return {};
+namespace {
+
+// The schedule kind; empty when schtasks has no answer for the task. A schtasks that cannot
+// run or does not answer is an error.
+Result<std::string> schedule_kind_of(std::string_view name) {
+    auto run = run_reading({"schtasks", "/Query", "/TN", task_path(name), "/XML", "ONE"});
+    if (!run)
+        return std::move(run).error();
+    if (run->exit_code != 0)
+        return std::string();
     return parse_task_trigger(run->stdout_text);
 }
 
+} // namespace
+
+std::string task_schedule_kind(std::string_view name) {
+    auto kind = schedule_kind_of(name);
+    return kind ? std::move(kind).value() : std::string();
+}
+
 Result<std::vector<ScheduledTask>> list_tasks() {
-    auto run = run_captured({"schtasks", "/Query", "/FO", "CSV", "/V"});
+    auto run = run_reading({"schtasks", "/Query", "/FO", "CSV", "/V"});
     if (!run)
         return std::move(run).error();
     if (run->stdout_text.empty())
         return std::vector<ScheduledTask>{};
     auto tasks = parse_task_csv(run->stdout_text);
-    for (auto& task : tasks)
-        task.schedule = task_schedule_kind(task.name);
+    for (auto& task : tasks) {
+        auto kind = schedule_kind_of(task.name);
+        if (!kind)
+            return std::move(kind).error();
+        task.schedule = std::move(kind).value();
+    }
     return tasks;
 }
 
@@ -106,7 +123,9 @@ Result<ScheduledTask> create_task(std::string_view name, std::string_view distri
         return error_message(
             fmt::format("{}: not one of {}", kind, fmt::join(kKinds.begin(), kKinds.end(), ", ")));
     auto registered = is_registered(distribution);
-    if (!registered.ok() || !registered.value())
+    if (!registered.ok())
+        return std::move(registered).error();
+    if (!registered.value())
         return error_message(fmt::format("{}: not registered", distribution));
     if (at && !is_start_time(*at))
         return error_message(fmt::format("{}: a start time is HH:MM", *at));

@@ -45,20 +45,32 @@ Error filesystem_error(const std::error_code& ec, std::string_view context) {
 }
 
 FileText read_whole_file(const fs::path& path) {
+    auto unreadable = [](const std::error_code& ec) {
+        return FileText{FileText::State::Unreadable, {}, filesystem_error(ec).text()};
+    };
     std::error_code ec;
     auto status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found)
-        return {FileText::State::Missing, {}};
-    if (ec || fs::is_directory(status))
-        return {FileText::State::Unreadable, {}};
+        return {FileText::State::Missing, {}, {}};
+    if (ec)
+        return unreadable(ec);
+    if (fs::is_directory(status))
+        return unreadable(std::make_error_code(std::errc::is_a_directory));
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return {FileText::State::Unreadable, {}};
+        return unreadable(last_errno(std::errc::permission_denied));
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad())
-        return {FileText::State::Unreadable, {}};
-    return {FileText::State::Read, std::move(buffer).str()};
+        return unreadable(last_errno(std::errc::io_error));
+    return {FileText::State::Read, std::move(buffer).str(), {}};
+}
+
+Result<platform::FileLock> lock_for_update(const fs::path& path) {
+    fs::path lock = path;
+    lock += ".lock";
+    return platform::FileLock::acquire(lock);
 }
 
 Status write_file_atomically(const fs::path& given, std::string_view bytes) {

@@ -3,6 +3,7 @@
 // (settings.json, .wslconfig).
 
 #include "core/error.hpp"
+#include "core/platform/file_lock.hpp"
 
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@ struct FileText {
     enum class State { Missing, Unreadable, Read };
     State state = State::Missing;
     std::string bytes;
+    std::string reason; // why an Unreadable file could not be read
 };
 
 FileText read_whole_file(const std::filesystem::path& path);
@@ -26,6 +28,10 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 // Moves a file that cannot be used out of the way as "<name>.invalid" (or "<name>.invalid.N"
 // when older ones are there, which stay) and reports where it went.
 Status set_aside_invalid(const std::filesystem::path& path);
+
+// The lock of one read-modify-write of `path`: the lock file "<name>.lock" beside it. Every
+// program that changes the file holds it from reading to writing, so no change is lost.
+Result<platform::FileLock> lock_for_update(const std::filesystem::path& path);
 
 Error filesystem_error(const std::error_code& ec, std::string_view context = {});
 

@@ -31,6 +31,19 @@ Status store_password(const Proxy& proxy) {
                                       {proxy.username, proxy.password});
 }
 
+Settings load_unlocked();
+Status save_unlocked(const Settings& settings);
+
+// The data folder is created first: the lock file lies in it.
+Result<platform::FileLock> lock_settings_file() {
+    fs::path path = settings_path();
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec)
+        return filesystem_error(ec, path.parent_path().string());
+    return lock_for_update(path);
+}
+
 } // namespace
 
 fs::path settings_path() {
@@ -39,6 +52,30 @@ fs::path settings_path() {
 
 Settings load_settings() {
     std::lock_guard lock(settings_mutex());
+    return load_unlocked();
+}
+
+Status save_settings(const Settings& settings) {
+    std::lock_guard lock(settings_mutex());
+    auto file_lock = lock_settings_file();
+    if (!file_lock)
+        return std::move(file_lock).error();
+    return save_unlocked(settings);
+}
+
+Status update_settings(const std::function<Status(Settings&)>& change) {
+    std::lock_guard lock(settings_mutex());
+    auto file_lock = lock_settings_file();
+    if (!file_lock)
+        return std::move(file_lock).error();
+    Settings settings = load_unlocked();
+    KARV_TRY(change(settings));
+    return save_unlocked(settings);
+}
+
+namespace {
+
+Settings load_unlocked() {
     Settings settings;
     FileText file = read_whole_file(settings_path());
     if (file.state == FileText::State::Read)
@@ -50,13 +87,8 @@ Settings load_settings() {
     return settings;
 }
 
-Status save_settings(const Settings& settings) {
-    std::lock_guard lock(settings_mutex());
+Status save_unlocked(const Settings& settings) {
     fs::path path = settings_path();
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec)
-        return filesystem_error(ec, path.parent_path().string());
 
     // A file that exists but cannot be used read as the defaults; the user's text in it must
     // not vanish under this save.
@@ -68,5 +100,7 @@ Status save_settings(const Settings& settings) {
     KARV_TRY(store_password(settings.proxy));
     return write_file_atomically(path, settings_json_text(settings));
 }
+
+} // namespace
 
 } // namespace karv

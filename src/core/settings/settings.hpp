@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,11 @@ Settings load_settings();
 // Writes the whole record: to a temporary file beside settings.json, then renamed into place.
 // A settings.json that exists but cannot be used is first set aside as settings.json.invalid.
 Status save_settings(const Settings& settings);
+
+// Loads the settings, lets `change` alter them and saves them, holding the lock file
+// settings.json.lock beside the file from the load to the save, so two programs changing it at
+// once both keep their change. When `change` fails nothing is saved and its error is returned.
+Status update_settings(const std::function<Status(Settings&)>& change);
 
 // The file format on its own. The password read here is the file's, not the store's, and
 // `font_scale` is not yet normalised.

@@ -28,17 +28,29 @@ Status check_bus_id(std::string_view bus_id) {
     return success();
 }
 
+// usbipd that cannot be found or does not know --version is not installed; one that does not
+// answer is an error of its own.
+Status require_usbipd() {
+    auto run = run_reading({"usbipd", "--version"});
+    if (!run) {
+        if (run.error().text() == "usbipd not found")
+            return not_installed();
+        return std::move(run).error();
+    }
+    if (run->exit_code != 0)
+        return not_installed();
+    return success();
+}
+
 } // namespace
 
 bool usbipd_installed() {
-    auto run = run_captured_args({"usbipd", "--version"});
-    return run.ok() && run->exit_code == 0;
+    return require_usbipd().ok();
 }
 
 Result<std::vector<UsbDevice>> usb_list() {
-    if (!usbipd_installed())
-        return not_installed();
-    auto state = run_captured_args({"usbipd", "state"});
+    KARV_TRY(require_usbipd());
+    auto state = run_reading({"usbipd", "state"});
     if (!state)
         return std::move(state).error();
     if (state->exit_code == 0) {
@@ -46,7 +58,7 @@ Result<std::vector<UsbDevice>> usb_list() {
         if (!devices.empty())
             return devices;
     }
-    auto list = run_captured_args({"usbipd", "list"});
+    auto list = run_reading({"usbipd", "list"});
     if (!list)
         return std::move(list).error();
     return usb_parse_list(list->stdout_text);
@@ -69,7 +81,9 @@ Status usb_attach(std::string_view bus_id, const std::optional<std::string>& dis
         return std::move(device).error();
     if (distribution) {
         auto running = is_running(*distribution);
-        if (!running.ok() || !running.value())
+        if (!running.ok())
+            return std::move(running).error();
+        if (!running.value())
             return error_message(
                 fmt::format("{}: not running — start it before attaching a device", *distribution));
     }
@@ -98,8 +112,7 @@ Status usb_attach(std::string_view bus_id, const std::optional<std::string>& dis
 
 Status usb_detach(std::string_view bus_id) {
     KARV_TRY(check_bus_id(bus_id));
-    if (!usbipd_installed())
-        return not_installed();
+    KARV_TRY(require_usbipd());
     auto run = run_captured_args({"usbipd", "detach", "--busid", std::string(bus_id)});
     if (!run)
         return std::move(run).error();

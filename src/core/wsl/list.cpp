@@ -22,12 +22,40 @@ std::string_view clean_line(std::string_view line) {
     return trim(line);
 }
 
-// The names of a quiet list query. Only a wsl.exe that cannot run at all is an error; a run
-// that fails otherwise reads as an empty list.
+// The first lines of what WSL said (its error output, else its output), for a message.
+std::string wsl_text(const RunOutput& run) {
+    const std::string& chosen = trim(run.stderr_text).empty() ? run.stdout_text : run.stderr_text;
+    std::string text;
+    int taken = 0;
+    for (auto line : text::split_lines(chosen)) {
+        auto clean = clean_line(line);
+        if (clean.empty())
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += clean;
+        if (++taken == 2)
+            break;
+    }
+    return text.empty() ? fmt::format("exit code {}", run.exit_code) : text;
+}
+
+Error list_failed(const RunOutput& run) {
+    return error_message(fmt::format("wsl.exe --list failed — {}", wsl_text(run)));
+}
+
+// Text that did not decode holds U+FFFD, which no name WSL accepts does.
+bool decoded(const RunOutput& run) {
+    return run.stdout_text.find("\xEF\xBF\xBD") == std::string::npos;
+}
+
+// The names of a quiet list query.
 Result<std::vector<std::string>> quiet_list(const Args& args) {
-    auto result = run_wsl(args);
+    auto result = run_wsl_reading(args);
     if (!result)
         return std::move(result).error();
+    if (result->exit_code != 0 || !decoded(*result))
+        return list_failed(*result);
     return name_lines(result->stdout_text);
 }
 
@@ -77,10 +105,21 @@ std::vector<DistroRow> parse_list_verbose(std::string_view text) {
 }
 
 Result<std::vector<DistroRow>> list_distributions() {
-    auto result = run_wsl({"--list", "--verbose"});
-    if (!result)
-        return std::move(result).error();
-    return parse_list_verbose(result->stdout_text);
+    auto verbose = run_wsl_reading({"--list", "--verbose"});
+    if (!verbose)
+        return std::move(verbose).error();
+    if (verbose->exit_code == 0 && decoded(*verbose)) {
+        auto rows = parse_list_verbose(verbose->stdout_text);
+        if (!rows.empty())
+            return rows;
+    }
+    // Nothing installed and a broken WSL look alike here; the quiet list tells them apart.
+    auto names = quiet_list({"--list", "--quiet"});
+    if (!names)
+        return std::move(names).error();
+    if (!names->empty())
+        return list_failed(*verbose);
+    return std::vector<DistroRow>{};
 }
 
 Result<bool> is_registered(std::string_view name) {

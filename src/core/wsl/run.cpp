@@ -40,12 +40,23 @@ EnvList wsl_environment() {
     return env;
 }
 
-Result<RunOutput> run_wsl(const Args& args, std::optional<std::chrono::milliseconds> timeout) {
-    auto result = run_captured(wsl_argv(args), wsl_environment(), timeout);
+namespace {
+
+Result<RunOutput> not_found_rewritten(Result<RunOutput> result) {
     if (!result && result.error().kind() == Error::Kind::Process &&
         result.error().text().find("not found") != std::string::npos)
         return error_message(std::string(not_installed));
     return result;
+}
+
+} // namespace
+
+Result<RunOutput> run_wsl(const Args& args, std::optional<std::chrono::milliseconds> timeout) {
+    return not_found_rewritten(run_captured(wsl_argv(args), wsl_environment(), timeout));
+}
+
+Result<RunOutput> run_wsl_reading(const Args& args) {
+    return not_found_rewritten(run_reading(wsl_argv(args), wsl_environment()));
 }
 
 Result<std::int32_t> run_wsl_inherit(const Args& args) {

@@ -1,6 +1,7 @@
 // The Settings page's form and a distribution's /etc/wsl.conf: read for editing, written back.
 
 #include "core/config/wslconfig.hpp"
+#include "core/config/wslconfig_values.hpp"
 #include "core/text/ascii.hpp"
 #include "gui/worker/executor.hpp"
 #include "gui/worker/strict_reads.hpp"
@@ -30,7 +31,7 @@ Result<Settings> save_proxy_settings(Proxy proxy) {
 Result<Events> read_settings_form() {
     // A .wslconfig that cannot be read fails the job: a form of defaults would be written back
     // over the user's file by the next save.
-    auto doc = read_wslconfig_strict();
+    auto doc = read_wslconfig();
     if (!doc)
         return std::move(doc).error();
     SettingsForm form;
@@ -44,13 +45,18 @@ Result<Events> read_settings_form() {
 }
 
 Result<Events> save_settings_form(const SettingsForm& form) {
-    auto doc = read_wslconfig_strict();
-    if (!doc)
-        return std::move(doc).error();
-    set_or_remove_key(*doc, "wsl2", "memory", trimmed_or_absent(form.memory));
-    set_or_remove_key(*doc, "wsl2", "processors", trimmed_or_absent(form.processors));
-    set_or_remove_key(*doc, "wsl2", "networkingMode", form.networking_mode);
-    KARV_TRY(write_wslconfig(*doc));
+    auto memory = trimmed_or_absent(form.memory);
+    auto processors = trimmed_or_absent(form.processors);
+    // A value WSL would refuse is refused before the file changes.
+    if (memory)
+        KARV_TRY(check_wslconfig_value("memory", *memory));
+    if (processors)
+        KARV_TRY(check_wslconfig_value("processors", *processors));
+    KARV_TRY(update_wslconfig([&](IniDocument& doc) {
+        set_or_remove_key(doc, "wsl2", "memory", memory);
+        set_or_remove_key(doc, "wsl2", "processors", processors);
+        set_or_remove_key(doc, "wsl2", "networkingMode", form.networking_mode);
+    }));
     auto saved = save_proxy_settings(form.proxy);
     if (!saved)
         return std::move(saved).error();
@@ -73,8 +79,8 @@ Result<Events> read_wsl_conf_text(const std::string& name) {
 Result<Events> write_wsl_conf_text(const std::string& name, const std::string& text) {
     auto doc = parse_ini(text);
     if (!doc)
-        return error_message(
-            fmt::format("{}: the text is not valid INI — nothing was written", name));
+        return error_message(fmt::format("{}: the text is not valid INI — {} — nothing was written",
+                                         name, doc.error().text()));
     KARV_TRY(write_wsl_conf(name, *doc));
     return Events{};
 }

@@ -38,7 +38,7 @@ Result<Events> list_machines() {
     auto rows = list_distributions();
     if (!rows)
         return std::move(rows).error();
-    return reply<WorkerEvent::Machines>(Result(details_for_rows(std::move(*rows))));
+    return reply<WorkerEvent::Machines>(details_for_rows(std::move(*rows)));
 }
 
 Result<Events> list_usb() {
@@ -74,11 +74,15 @@ Result<Events> mount(std::string_view target, MountOptions options) {
 
 } // namespace
 
-std::vector<DistroDetails> details_for_rows(std::vector<DistroRow> rows) {
+Result<std::vector<DistroDetails>> details_for_rows(std::vector<DistroRow> rows) {
     std::vector<DistroDetails> details;
     details.reserve(rows.size());
-    for (const auto& row : rows)
-        details.push_back(distribution_details(row.name, true));
+    for (const auto& row : rows) {
+        auto one = distribution_details(row.name, true);
+        if (!one)
+            return std::move(one).error();
+        details.push_back(std::move(*one));
+    }
     return details;
 }
 
@@ -88,7 +92,7 @@ Result<Events> execute_job(Job job) {
         Arms{
             [](J::ListMachines&) { return list_machines(); },
             [](J::ReadDetails& j) {
-                return reply<WorkerEvent::Details>(Result(distribution_details(j.name, true)));
+                return reply<WorkerEvent::Details>(distribution_details(j.name, true));
             },
             [](J::Create& j) { return no_reply(create_distribution(j.name)); },
             [](J::Start& j) { return no_reply(start_distribution(j.name)); },

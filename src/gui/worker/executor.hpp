@@ -19,7 +19,7 @@ namespace karv::gui {
 Result<Events> execute_job(Job job);
 
 // The steps the jobs share.
-std::vector<DistroDetails> details_for_rows(std::vector<DistroRow> rows);
+Result<std::vector<DistroDetails>> details_for_rows(std::vector<DistroRow> rows);
 // The first rule in list order that listens on that address and port.
 std::optional<Forward> find_forward(std::vector<Forward> forwards, std::string_view listen_address,
                                     std::uint16_t port);

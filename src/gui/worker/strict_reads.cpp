@@ -16,24 +16,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 } // namespace
 
-Result<IniDocument> read_wslconfig_strict() {
-    auto path = wslconfig_path();
-    FileText file = read_whole_file(path);
-    if (file.state == FileText::State::Missing)
-        return IniDocument{};
-    if (file.state == FileText::State::Unreadable)
-        return Error::io(fmt::format("{}: cannot be read", path_text(path)));
-    std::string_view text = file.bytes;
-    // Windows editors may save the file with a byte-order mark; it is not part of the text.
-    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom)
-        text.remove_prefix(kUtf8Bom.size());
-    auto doc = parse_ini(text);
-    if (!doc)
-        return error_message(fmt::format(
-            "{}: not a valid INI file — fix it or move it away, then try again", path_text(path)));
-    return std::move(*doc);
-}
-
 Result<IniDocument> read_wsl_conf_strict(std::string_view name) {
     const std::string distro(name);
     auto read = run_wsl({"-d", distro, "--user", "root", "--exec", "cat", "/etc/wsl.conf"});
@@ -50,8 +32,10 @@ Result<IniDocument> read_wsl_conf_strict(std::string_view name) {
     }
     auto doc = parse_ini(read->stdout_text);
     if (!doc)
-        return error_message(fmt::format(
-            "{}: /etc/wsl.conf is not a valid INI file — fix it inside the distribution", name));
+        return error_message(
+            fmt::format("{}: /etc/wsl.conf is not a valid INI file — {} — fix it inside the "
+                        "distribution",
+                        name, doc.error().text()));
     return std::move(*doc);
 }
 

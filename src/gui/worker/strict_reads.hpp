@@ -1,5 +1,5 @@
 #pragma once
-// Reads of the WSL configuration files for a form that writes the file back: a file that exists
+// Reads of a distribution's /etc/wsl.conf for a form that writes the file back: a file that exists
 // but cannot be had is an error here, never an empty document, since saving that would replace
 // the user's file with nothing. Every read of the window whose failure it must see goes through
 // this one place.
@@ -11,8 +11,6 @@
 
 namespace karv::gui {
 
-// The user's .wslconfig: empty when there is none; an error when it cannot be read or parsed.
-Result<IniDocument> read_wslconfig_strict();
 // The distribution's /etc/wsl.conf: empty when there is none; an error when wsl.exe cannot run,
 // the file cannot be read or the INI reader rejects it.
 Result<IniDocument> read_wsl_conf_strict(std::string_view name);

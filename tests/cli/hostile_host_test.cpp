@@ -1,0 +1,293 @@
+// The karv executable against a host whose tools fail, hang, crash or lie, and against a second
+// karv running at the same time: every command reports the truth and loses no file.
+
+#include "core/host_capture.hpp"
+#include "support/fake_host.hpp"
+#include "support/interrupt.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace karv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeHost;
+
+class HostileHost : public ::testing::Test {
+  protected:
+    FakeHost host;
+    fs::path folder; // the managed distribution's own folder
+
+    void SetUp() override {
+        folder = host.import_distribution("dev", true);
+        host.set_running("dev");
+        test::write_file(host.profile / ".cloud-init" / "dev.user-data", "#cloud-config\n");
+    }
+
+    RunOutput karv(std::vector<std::string> args) const { return host.run_karv(args); }
+
+    bool registered(const std::string& name) const {
+        for (const auto& d : nlohmann::json::parse(test::read_file(host.state / "distros.json")))
+            if (d["name"] == name)
+                return true;
+        return false;
+    }
+
+    nlohmann::json netsh_state() const {
+        return nlohmann::json::parse(test::read_file(host.state / "netsh.json"));
+    }
+
+    nlohmann::json saved_forwards() const {
+        auto text = test::read_file(host.data_dir() / "settings.json");
+        return text.empty()
+                   ? nlohmann::json::object()
+                   : nlohmann::json::parse(text).value("forwards", nlohmann::json::object());
+    }
+
+    // Waits until a hanging simulated tool has written who called it; that caller's id.
+    long hanging_caller(const std::string& tool) const {
+        auto file = host.state / (tool + ".caller");
+        for (int i = 0; i < 600 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto text = test::read_file(file);
+        return text.empty() ? 0 : std::stol(text);
+    }
+};
+
+// A broken WSL is not "nothing registered": every command that asks fails with WSL's own text
+// and touches nothing.
+TEST_F(HostileHost, ABrokenWslListFailsEveryCommandThatAsksAndLosesNothing) {
+    struct Fault {
+        std::string switch_name;
+        std::string value;
+        std::string reason_start;
+    } faults[] = {
+        {"wsl-broken", "", "The Windows Subsystem for Linux is not installed."},
+        {"fault-wsl.exe", "fail --list", "simulated failure of wsl.exe"},
+        {"fault-wsl.exe", "crash --list", "exit code "},
+        {"fault-wsl.exe", "garbage --list", "dev "},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", "dev"},
+        {"start", "dev"},
+        {"stop", "dev"},
+        {"info", "dev"},
+        {"list"},
+        {"export", "dev", (host.root / "dev.tar").string()},
+        {"clone", "dev", "copy"},
+        {"forward", "add", "dev", "8080"},
+        {"code", "dev"},
+        {"terminal", "dev"},
+        {"task", "add", "nightly", "dev", "true", "--schedule", "daily"},
+    };
+    for (const auto& fault : faults) {
+        host.set_switch(fault.switch_name, fault.value);
+        for (const auto& command : commands) {
+            auto out = karv(command);
+            std::string what = fault.switch_name + " " + fault.value + ": " + command.front();
+            EXPECT_EQ(out.exit_code, 1) << what;
+            EXPECT_TRUE(
+                out.stderr_text.starts_with("error: wsl.exe --list failed — " + fault.reason_start))
+                << what << ": " << out.stderr_text;
+            EXPECT_EQ(out.stdout_text.find("not registered"), std::string::npos) << what;
+        }
+        host.clear_switch(fault.switch_name);
+        EXPECT_TRUE(registered("dev")) << fault.value;
+        EXPECT_TRUE(fs::exists(folder / "ext4.vhdx")) << fault.value;
+        EXPECT_TRUE(fs::exists(host.profile / ".cloud-init" / "dev.user-data")) << fault.value;
+        EXPECT_FALSE(fs::exists(host.root / "dev.tar")) << fault.value;
+        EXPECT_FALSE(registered("copy")) << fault.value;
+        EXPECT_TRUE(host.calls_of("uac.exe").empty()) << fault.value;
+    }
+}
+
+TEST_F(HostileHost, ListSaysNothingIsRegisteredOnlyWhenWslConfirmsIt) {
+    ASSERT_EQ(karv({"delete", "dev"}).exit_code, 0);
+    auto empty = karv({"list"});
+    EXPECT_EQ(empty.exit_code, 0);
+    EXPECT_EQ(empty.stdout_text, "No WSL distributions registered.\n");
+
+    // The verbose list fails when nothing is installed; a failing quiet list as well is WSL's
+    // error, not an empty machine.
+    host.set_switch("fault-wsl.exe", "fail --quiet");
+    auto broken = karv({"list"});
+    EXPECT_EQ(broken.exit_code, 1);
+    EXPECT_EQ(broken.stdout_text, "");
+    EXPECT_EQ(broken.stderr_text, "error: wsl.exe --list failed — simulated failure of wsl.exe\n");
+}
+
+// A status 0 that lies never costs a file.
+TEST_F(HostileHost, ToolsThatAnswerSuccessWithoutDoingItLoseNoFile) {
+    host.set_switch("unregister-lies");
+    auto deleted = karv({"delete", "dev"});
+    EXPECT_EQ(deleted.exit_code, 1);
+    EXPECT_EQ(deleted.stderr_text, "error: dev: still registered after wsl --unregister\n");
+    EXPECT_TRUE(fs::exists(folder / "ext4.vhdx"));
+    EXPECT_TRUE(fs::exists(host.profile / ".cloud-init" / "dev.user-data"));
+
+    auto backup = host.root / "backups" / "dev.tar";
+    test::write_file(backup, "last week's good backup");
+    host.set_switch("export-lies", "empty");
+    auto exported = karv({"export", "dev", backup.string()});
+    EXPECT_EQ(exported.exit_code, 1);
+    EXPECT_EQ(exported.stderr_text, "error: dev: export produced no data\n");
+    EXPECT_EQ(test::read_file(backup), "last week's good backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(backup.parent_path()), fs::directory_iterator()),
+              1);
+}
+
+// A hand-written seed of a distribution the program did not create is the user's.
+TEST_F(HostileHost, DeleteLeavesTheSeedOfAForeignDistribution) {
+    host.import_distribution("theirs", false);
+    auto seed = host.profile / ".cloud-init" / "theirs.user-data";
+    test::write_file(seed, "#cloud-config\n# mine\n");
+    auto out = karv({"delete", "theirs"});
+    EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    EXPECT_FALSE(registered("theirs"));
+    EXPECT_EQ(test::read_file(seed), "#cloud-config\n# mine\n");
+}
+
+// A step of the elevated batch that fails leaves neither rule, and settings.json forgets the
+// forward again; the reason is the failing command's own.
+TEST_F(HostileHost, ForwardAddIsAllOrNothing) {
+    struct Case {
+        std::string fault;
+        std::string reason;
+    } cases[] = {
+        {"fail firewall add", "simulated failure of netsh.exe"},
+        {"crash firewall add", "exit code "},
+        {"fail portproxy add", "simulated failure of netsh.exe"},
+    };
+    for (const auto& c : cases) {
+        host.set_switch("fault-netsh.exe", c.fault);
+        auto out = karv({"forward", "add", "dev", "8080"});
+        EXPECT_EQ(out.exit_code, 1) << c.fault;
+        EXPECT_TRUE(
+            out.stderr_text.starts_with("error: could not add the forwarding rule — " + c.reason))
+            << c.fault << ": " << out.stderr_text;
+        EXPECT_EQ(out.stderr_text.find("Ok."), std::string::npos) << c.fault;
+        EXPECT_TRUE(netsh_state()["portproxy"].empty()) << c.fault;
+        EXPECT_TRUE(netsh_state()["firewall"].empty()) << c.fault;
+        EXPECT_TRUE(saved_forwards().empty()) << c.fault;
+    }
+    host.clear_switch("fault-netsh.exe");
+    ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
+    EXPECT_EQ(netsh_state()["portproxy"].size(), 1u);
+    EXPECT_EQ(netsh_state()["firewall"].size(), 1u);
+}
+
+// Rules deleted outside the program: remove succeeds and forgets the forward, so repair does
+// not publish the withdrawn port again.
+TEST_F(HostileHost, ForwardRemoveOfRulesDeletedElsewhereForgetsTheForward) {
+    ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
+    test::write_file(host.state / "netsh.json", R"({"portproxy": [], "firewall": []})");
+    auto removed = karv({"forward", "remove", "8080"});
+    EXPECT_EQ(removed.exit_code, 0) << removed.stderr_text;
+    EXPECT_TRUE(saved_forwards().empty());
+    auto repaired = karv({"forward", "repair"});
+    EXPECT_EQ(repaired.stdout_text, "No forwards to repair.\n");
+    EXPECT_TRUE(netsh_state()["portproxy"].empty());
+}
+
+// WSL reads .wslconfig itself: a file the reader cannot use is shown as the fault and never
+// replaced.
+TEST_F(HostileHost, VmNeverReplacesAWslconfigItCannotRead) {
+    auto file = host.profile / ".wslconfig";
+    const std::string text = "[wsl2]\nmemory=4GB\n  # an indented note\nswap=0\n";
+    test::write_file(file, text);
+    const std::string error = "error: " + file.string() +
+                              " cannot be used — line 3: a comment that does not start in the "
+                              "first column\n";
+    auto set = karv({"vm", "--memory", "8GB"});
+    EXPECT_EQ(set.exit_code, 1);
+    EXPECT_EQ(set.stderr_text, error);
+    EXPECT_EQ(test::read_file(file), text);
+    auto shown = karv({"vm"});
+    EXPECT_EQ(shown.exit_code, 1);
+    EXPECT_EQ(shown.stdout_text, "");
+    EXPECT_EQ(shown.stderr_text, error);
+    EXPECT_FALSE(fs::exists(host.profile / ".wslconfig.invalid"));
+}
+
+// The one hang that runs the real limit end to end; the other reads are checked in-process
+// with a shorter one.
+TEST_F(HostileHost, AHangingListEndsAfterTheReadLimit) {
+    host.set_switch("fault-wsl.exe", "hang --list");
+    auto out = karv({"list"});
+    EXPECT_EQ(out.exit_code, 1);
+    EXPECT_EQ(out.stderr_text, "error: wsl.exe did not answer within 60 s\n");
+}
+
+// Two programs changing the same file at once both keep their change.
+TEST_F(HostileHost, TwoProgramsChangingTheSameFilesLoseNothing) {
+    auto wslconfig = host.profile / ".wslconfig";
+    for (int round = 0; round < 100; ++round) {
+        auto memory = std::async(std::launch::async, [&] {
+            return karv({"vm", "--memory", std::to_string(round + 1) + "GB"});
+        });
+        auto cpus = std::async(std::launch::async, [&] {
+            return karv({"vm", "--processors", std::to_string(round + 1)});
+        });
+        ASSERT_EQ(memory.get().exit_code, 0);
+        ASSERT_EQ(cpus.get().exit_code, 0);
+        auto text = test::read_file(wslconfig);
+        ASSERT_NE(text.find("memory=" + std::to_string(round + 1) + "GB\r\n"), std::string::npos)
+            << "round " << round << ": " << text;
+        ASSERT_NE(text.find("processors=" + std::to_string(round + 1) + "\r\n"), std::string::npos)
+            << "round " << round << ": " << text;
+    }
+}
+
+// Each forward add runs about ten simulated tools, so fewer rounds than above (the same race).
+TEST_F(HostileHost, TwoForwardAddsAtOnceAreBothRemembered) {
+    for (int round = 0; round < 40; ++round) {
+        std::string a = std::to_string(20000 + 2 * round), b = std::to_string(20001 + 2 * round);
+        auto first = std::async(std::launch::async, [&] {
+            return karv({"forward", "add", "dev", a});
+        });
+        auto second = std::async(std::launch::async, [&] {
+            return karv({"forward", "add", "dev", b});
+        });
+        auto one = first.get(), two = second.get();
+        ASSERT_EQ(one.exit_code, 0) << one.stderr_text;
+        ASSERT_EQ(two.exit_code, 0) << two.stderr_text;
+        auto saved = saved_forwards();
+        ASSERT_TRUE(saved.contains(a) && saved.contains(b)) << "round " << round;
+    }
+    EXPECT_EQ(saved_forwards().size(), 80u);
+}
+
+// Ctrl+C while wsl.exe writes the backup: the partial file and the clone's tarball go, an older
+// backup stays, and the status is 130.
+TEST_F(HostileHost, CtrlCDuringExportOrCloneLeavesNoPartialFile) {
+    auto backup = host.root / "backups" / "dev.tar";
+    test::write_file(backup, "last week's good backup");
+    host.set_switch("export-hangs");
+    const std::vector<std::vector<std::string>> commands = {{"export", "dev", backup.string()},
+                                                            {"clone", "dev", "copy"}};
+    for (const auto& command : commands) {
+        fs::remove(host.state / "wsl.exe.caller");
+        auto run = std::async(std::launch::async, [&] { return karv(command); });
+        long caller = hanging_caller("wsl.exe");
+        ASSERT_NE(caller, 0) << command.front();
+        if (!test::send_interrupt(caller))
+            GTEST_SKIP() << "this host cannot interrupt one chosen program";
+        auto out = run.get();
+        EXPECT_EQ(static_cast<std::uint8_t>(out.exit_code), 130) << command.front();
+        EXPECT_EQ(test::read_file(backup), "last week's good backup");
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(backup.parent_path()), fs::directory_iterator()),
+            1)
+            << command.front();
+        EXPECT_TRUE(fs::is_empty(host.temp)) << command.front();
+        EXPECT_FALSE(registered("copy"));
+    }
+}
+
+} // namespace
+} // namespace karv

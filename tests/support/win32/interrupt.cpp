@@ -1,0 +1,9 @@
+#include "support/interrupt.hpp"
+
+namespace karv::test {
+
+bool send_interrupt(long) {
+    return false;
+}
+
+} // namespace karv::test
