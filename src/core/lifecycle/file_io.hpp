@@ -1,8 +1,9 @@
 #pragma once
-// Files and paths as the lifecycle handles them: UTF-8 path texts and Io errors from what
-// std::filesystem and the standard streams report.
+// Files and paths as the lifecycle handles them: UTF-8 path texts (core/text/path_text.hpp)
+// and Io errors from what std::filesystem and the standard streams report.
 
 #include "core/error.hpp"
+#include "core/text/path_text.hpp"
 
 #include <filesystem>
 #include <string>
@@ -13,11 +14,6 @@ namespace karv {
 
 // "<system message> (os error N)", whichever category the code comes in.
 Error io_error_from(const std::error_code& ec);
-
-// A path from UTF-8 text (environment values, names).
-std::filesystem::path path_from_utf8(std::string_view text);
-// A path as UTF-8 text, for messages and command lines (path::string() may throw on Windows).
-std::string path_text(const std::filesystem::path& path);
 
 // Replaces the file with the bytes as given (no conversion of line ends, no byte-order mark).
 Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes);

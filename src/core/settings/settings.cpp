@@ -2,6 +2,7 @@
 
 #include "core/platform/credentials.hpp"
 #include "core/settings/file_io.hpp"
+#include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <mutex>
@@ -56,7 +57,7 @@ Status save_settings(const Settings& settings) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
-        return filesystem_error(ec, path.parent_path().string());
+        return filesystem_error(ec, path_text(path.parent_path()));
 
     // A file that exists but cannot be used read as the defaults; the user's text in it must
     // not vanish under this save.
