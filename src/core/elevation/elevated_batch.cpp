@@ -27,9 +27,7 @@ bool holds_non_ascii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-bool holds_non_ascii(const std::vector<BatchCommand>& commands, const fs::path& log_path) {
-    if (holds_non_ascii(path_text(log_path)))
-        return true;
+bool holds_non_ascii(const std::vector<BatchCommand>& commands) {
     for (const auto& command : commands)
         for (const auto& arg : command.args)
             if (holds_non_ascii(arg))
@@ -53,15 +51,18 @@ std::optional<std::string> read_bytes(const fs::path& path) {
 Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
                                  const fs::path& log_path) {
     bool tracking = needs_status_tracking(commands);
-    // The log's folder is the user's own temporary folder; only "%" means anything to cmd
-    // between double quotes.
-    std::string redirect = fmt::format(" >> \"{}\" 2>&1", cmd_batch_percent(path_text(log_path)));
+    // The log lies beside the batch, so it is named through the batch's own folder (%~dp0):
+    // the user's temporary folder never appears in the batch's bytes, where a name beyond
+    // ASCII would depend on the code page cmd reads the file in. Only "%" means anything to
+    // cmd between double quotes.
+    std::string redirect =
+        fmt::format(" >> \"%~dp0{}\" 2>&1", cmd_batch_percent(path_text(log_path.filename())));
 
     std::string script = "@echo off";
     script += kEnd;
     // cmd reads a batch file in the console's OEM code page; a path or argument beyond ASCII
     // (a profile folder such as C:\Users\José) would otherwise name something else.
-    if (holds_non_ascii(commands, log_path)) {
+    if (holds_non_ascii(commands)) {
         script += "chcp 65001 >nul";
         script += kEnd;
     }
