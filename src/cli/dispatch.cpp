@@ -1,29 +1,24 @@
 #include "cli/dispatch.hpp"
 
-#include <cstdio>
+#include "core/platform/std_output.hpp"
+
 #include <type_traits>
 
 namespace karv::cli {
 
 namespace {
 
-void write_all(std::FILE* stream, std::string_view text) {
-    // A closed pipe or a full disk must not end the command: the text is simply lost.
-    if (!text.empty())
-        (void)std::fwrite(text.data(), 1, text.size(), stream);
-    (void)std::fflush(stream);
-}
-
 template <class T, class... Ts> constexpr bool is_one_of = (std::is_same_v<T, Ts> || ...);
 
 } // namespace
 
 void print_out(std::string_view text) {
-    write_all(stdout, text);
+    // A closed pipe or a full disk must not end the command: the text is simply lost.
+    platform::write_stdout(text);
 }
 
 void print_err(std::string_view text) {
-    write_all(stderr, text);
+    platform::write_stderr(text);
 }
 
 Status run(Cli cli) {

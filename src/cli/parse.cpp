@@ -3,6 +3,7 @@
 #include "cli/extract.hpp"
 #include "cli/help.hpp"
 #include "cli/path_text.hpp"
+#include "core/platform/std_output.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -273,11 +274,11 @@ Cli parse_cli(const std::vector<std::string>& args) {
     if (auto* cli = std::get_if<Cli>(&outcome))
         return std::move(*cli);
     auto& exit = std::get<ParseExit>(outcome);
-    std::FILE* stream = exit.to_stderr ? stderr : stdout;
     // The parser's own texts may be lost to a closed stream; the status stands.
-    (void)std::fwrite(exit.text.data(), 1, exit.text.size(), stream);
-    (void)std::fflush(stdout);
-    (void)std::fflush(stderr);
+    if (exit.to_stderr)
+        platform::write_stderr(exit.text);
+    else
+        platform::write_stdout(exit.text);
     std::exit(exit.status);
 }
 

@@ -1,7 +1,9 @@
 #include "core/report.hpp"
 
-#include <cstdio>
+#include "core/platform/std_output.hpp"
+
 #include <mutex>
+#include <string>
 
 namespace karv {
 
@@ -35,11 +37,11 @@ std::optional<ReportSink> set_report_sink(std::optional<ReportSink> sink) {
 
 void print_report(std::string_view text, std::string_view end) {
     std::lock_guard<std::mutex> guard(stdout_lock());
-    // A failed write loses the line; the operation goes on.
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fwrite(end.data(), 1, end.size(), stdout);
-    std::fflush(stdout);
-    std::clearerr(stdout);
+    // One write, so a console gets the line whole; a failed write loses it and the operation
+    // goes on.
+    std::string line(text);
+    line += end;
+    platform::write_stdout(line);
 }
 
 } // namespace karv
