@@ -113,7 +113,8 @@ TEST(BatchScript, OneCommandIsTheCommandAndTheLogRedirection) {
     auto script = batch_script({{{"wsl.exe", "--mount", "\\\\.\\PHYSICALDRIVE2"}}}, log);
     ASSERT_TRUE(script.ok());
     EXPECT_EQ(*script, "@echo off\r\n"
-                       "wsl.exe --mount \\\\.\\PHYSICALDRIVE2 >> \"%~dp0karv-mount.log\" 2>&1\r\n");
+                       "wsl.exe --mount \\\\.\\PHYSICALDRIVE2 >> \"" +
+                           log.string() + "\" 2>&1\r\n");
 }
 
 TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
@@ -123,7 +124,7 @@ TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
                                 {{"netsh", "add", "c"}}},
                                log);
     ASSERT_TRUE(script.ok());
-    const std::string redirect = " >> \"%~dp0karv.log\" 2>&1\r\n";
+    const std::string redirect = " >> \"/tmp/k-1/karv.log\" 2>&1\r\n";
     const std::string check =
         "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%\r\n";
     EXPECT_EQ(*script, "@echo off\r\n"

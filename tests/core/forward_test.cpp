@@ -63,14 +63,14 @@ TEST(ForwardParse, NetshListingKeepsOnlyIPv4Rules) {
 // rule name travels as one argument (its quotes escaped for cmd).
 TEST(ForwardBatch, AddIsFourCommandLines) {
     auto script = batch_script(add_forward_batch({"0.0.0.0", 8080, "172.20.1.2", 80}, true),
-                               std::filesystem::path("karv-forward-a1B2c3") / "karv-forward.log");
+                               "C:\\Temp\\karv-forward-a1B2c3\\karv-forward.log");
     ASSERT_TRUE(script.ok());
     std::vector<std::string> commands;
     size_t start = 0;
     for (size_t end; (end = script->find("\r\n", start)) != std::string::npos; start = end + 2)
         if (script->compare(start, 6, "netsh ") == 0)
             commands.push_back(script->substr(start, end - start));
-    const std::string log = " >> \"%~dp0karv-forward.log\" 2>&1";
+    const std::string log = " >> \"C:\\Temp\\karv-forward-a1B2c3\\karv-forward.log\" 2>&1";
     EXPECT_EQ(commands,
               (std::vector<std::string>{
                   "netsh interface portproxy delete v4tov4 listenaddress=0.0.0.0 listenport=8080 "

@@ -51,12 +51,15 @@ std::optional<std::string> read_bytes(const fs::path& path) {
 Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
                                  const fs::path& log_path) {
     bool tracking = needs_status_tracking(commands);
-    // The log lies beside the batch, so it is named through the batch's own folder (%~dp0):
-    // the user's temporary folder never appears in the batch's bytes, where a name beyond
-    // ASCII would depend on the code page cmd reads the file in. Only "%" means anything to
-    // cmd between double quotes.
-    std::string redirect =
-        fmt::format(" >> \"%~dp0{}\" 2>&1", cmd_batch_percent(path_text(log_path.filename())));
+    // The log's folder is the user's own temporary folder; only "%" means anything to cmd
+    // between double quotes. A folder beyond ASCII is named through the batch's own folder
+    // (%~dp0, where the log lies): its bytes would depend on the code page cmd reads the batch
+    // in, and a cmd without a console of its own cannot switch that to UTF-8.
+    std::string log_text = path_text(log_path);
+    std::string log_name = holds_non_ascii(log_text)
+                               ? "%~dp0" + cmd_batch_percent(path_text(log_path.filename()))
+                               : cmd_batch_percent(log_text);
+    std::string redirect = fmt::format(" >> \"{}\" 2>&1", log_name);
 
     std::string script = "@echo off";
     script += kEnd;

@@ -27,9 +27,9 @@ struct BatchCommand {
 };
 
 // The script: "@echo off", then one line per command (its cmd_command_line for a batch file,
-// " >> ", the log's file name after %~dp0 (the batch's own folder, where the log lies) in double
-// quotes, " 2>&1"; " >nul 2>&1" for a command whose output is discarded), every line ended by
-// CR LF.
+// " >> ", the log path in double quotes, " 2>&1"; " >nul 2>&1" for a command whose output is
+// discarded), every line ended by CR LF. A log path beyond ASCII is written as "%~dp0" and the
+// log's file name: the log lies beside the batch.
 // A batch of exactly one command whose failure matters exits with that command's code and
 // needs nothing more. Any other batch tracks its status: "set karv_status=0" after the first
 // line, after each command whose failure matters the line
