@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds both targets and runs every test: the Linux tests, then
+# Installs what is needed, builds both targets and runs every test: the Linux tests, then the
+# check that Windows code builds no path from narrow text (scripts/check_paths.sh) and
 # karv.exe's Windows tests under Wine (the win32 backends and one end-to-end pass).
 # KARV_JOBS sets the parallel jobs of the builds and of ctest (default: every processor).
 set -euo pipefail
@@ -32,6 +33,8 @@ trap 'bash scripts/wine.sh build-win down' EXIT
 bash scripts/wine.sh build-win up
 phase "Windows: build karv.exe and its tests"
 bash scripts/build.sh windows
+phase "Windows: no path built from narrow text"
+bash scripts/check_paths.sh build-win
 phase "Windows: tests under Wine"
 bash scripts/wine.sh build-win up
 ctest --test-dir build-win --output-on-failure -j "$jobs" -LE display

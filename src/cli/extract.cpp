@@ -1,6 +1,7 @@
 #include "cli/extract.hpp"
 
 #include "cli/path_text.hpp"
+#include "core/text/path_text.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -35,7 +36,7 @@ class Matches {
         auto word = optional_text(id);
         if (!word)
             return missing(id);
-        return path_from_argument(*word);
+        return path_from_utf8(*word);
     }
 
     // The parser records every declared flag, given or not; a flag it does not know is a

@@ -326,10 +326,8 @@ Cli parse_cli(const std::vector<std::string>& args) {
     if (auto* cli = std::get_if<Cli>(&outcome))
         return std::move(*cli);
     auto& exit = std::get<ParseExit>(outcome);
-    std::FILE* stream = exit.to_stderr ? stderr : stdout;
     // The parser's own texts may be lost to a closed stream; the status stands.
-    write_console(stream, exit.text);
-    (void)std::fflush(stdout);
+    write_console(exit.to_stderr ? stderr : stdout, exit.text);
     std::exit(exit.status);
 }
 

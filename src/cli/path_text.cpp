@@ -10,13 +10,4 @@ std::u16string utf16_from_wtf8(std::string_view bytes) {
     return unicode::utf16_from_utf8(bytes, true);
 }
 
-std::filesystem::path path_from_argument(const std::string& word) {
-#ifdef _WIN32
-    std::u16string units = utf16_from_wtf8(word);
-    return std::filesystem::path(std::wstring(units.begin(), units.end()));
-#else
-    return std::filesystem::path(word);
-#endif
-}
-
 } // namespace karv::cli

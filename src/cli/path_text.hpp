@@ -1,12 +1,11 @@
 #pragma once
-// Paths and argument words as UTF-8 text, on both systems. On Windows the arguments come as
+// Argument words as UTF-8 text, on both systems. On Windows the arguments come as
 // UTF-16, which may hold unpaired surrogates; they travel as WTF-8 (UTF-8 extended to lone
 // surrogates) so a path reaches the file system exactly as the operating system handed it over,
 // while a text argument with such a code unit is refused as not valid Unicode.
 
 #include "core/text/unicode.hpp"
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,9 +18,5 @@ std::u16string utf16_from_wtf8(std::string_view bytes);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 using unicode::is_valid_utf8;
-
-// An argument word as a path: Windows re-reads the WTF-8 as UTF-16; elsewhere the bytes are
-// the path.
-std::filesystem::path path_from_argument(const std::string& word);
 
 } // namespace karv::cli

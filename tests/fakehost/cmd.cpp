@@ -18,6 +18,7 @@
 #include "core/platform/environment.hpp"
 #include "core/process/decode.hpp"
 #include "core/text/ascii.hpp"
+#include "core/text/path_text.hpp"
 #include "core/util/temp_dir.hpp"
 #include "fakehost/cmd_spawn.hpp"
 #include "fakehost/cmd_syntax.hpp"
@@ -135,7 +136,7 @@ class Interpreter {
                                       return std::to_string(errorlevel_);
                                   if (n == "cd") {
                                       std::error_code ec;
-                                      return fs::current_path(ec).string();
+                                      return karv::path_text(fs::current_path(ec));
                                   }
                                   return std::nullopt;
                               });
@@ -143,7 +144,7 @@ class Interpreter {
 
     fs::path scratch_file() {
         auto dir = scratch_ ? scratch_->path() : state_dir();
-        return dir / ("stream-" + std::to_string(scratch_count_++));
+        return dir / karv::path_from_utf8("stream-" + std::to_string(scratch_count_++));
     }
 
     void run_batch(const fs::path& script, std::vector<std::string> args) {
@@ -228,7 +229,7 @@ class Interpreter {
             std::string path = take_word(text);
             std::erase(path, '"');
             std::error_code ec;
-            holds = fs::exists(path, ec);
+            holds = fs::exists(karv::path_from_utf8(path), ec);
         } else {
             std::string left = word;
             text = trim(text);
@@ -284,7 +285,7 @@ class Interpreter {
         if (name.empty())
             return std::nullopt;
         std::vector<std::string> extensions;
-        if (fs::path(name).has_extension())
+        if (karv::path_from_utf8(name).has_extension())
             extensions.push_back("");
         // Linux programs have no extension; the stand-in takes one as it is, last.
         bool posix_host = path_list_separator() == ':';
@@ -302,18 +303,18 @@ class Interpreter {
             std::istringstream list(env_.count("PATH") ? env_["PATH"] : "");
             for (std::string dir; std::getline(list, dir, path_list_separator());)
                 if (!dir.empty())
-                    dirs.push_back(dir);
+                    dirs.push_back(karv::path_from_utf8(dir));
         }
         for (const auto& dir : dirs)
             for (const auto& ext : extensions) {
-                fs::path candidate = dir.empty() ? fs::path(name + ext) : dir / (name + ext);
+                fs::path candidate = dir / karv::path_from_utf8(name + ext);
                 std::error_code ec;
                 if (fs::is_regular_file(candidate, ec))
                     return candidate;
             }
         if (posix_host)
             for (const auto& dir : dirs) {
-                fs::path candidate = dir.empty() ? fs::path(name) : dir / name;
+                fs::path candidate = dir / karv::path_from_utf8(name);
                 std::error_code ec;
                 if (fs::is_regular_file(candidate, ec))
                     return candidate;
@@ -348,7 +349,8 @@ class Interpreter {
                                   : r.kind == Redirect::Kind::Append ? OpenFile::Mode::Append
                                                                      : OpenFile::Mode::Truncate;
             // NUL is the null device in every folder, as on Windows.
-            s.files.push_back({lower(r.target) == "nul" ? fs::path() : fs::path(r.target), mode});
+            s.files.push_back(
+                {lower(r.target) == "nul" ? fs::path() : karv::path_from_utf8(r.target), mode});
             s.handle_file[r.handle] = static_cast<int>(s.files.size() - 1);
         }
         for (const auto& f : s.files)
@@ -486,9 +488,9 @@ class Interpreter {
             errorlevel_ = 9009;
             return;
         }
-        auto ext = lower(program->extension().string());
+        auto ext = lower(karv::path_text(program->extension()));
         if (ext == ".cmd" || ext == ".bat") {
-            std::vector<std::string> args{program->string()};
+            std::vector<std::string> args{karv::path_text(*program)};
             for (auto& a : split_batch_args(words.rest))
                 args.push_back(a);
             run_batch(*program, std::move(args));

@@ -1,6 +1,7 @@
 #include "fakehost/cmd_syntax.hpp"
 
 #include "core/text/ascii.hpp"
+#include "core/text/path_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -50,6 +51,14 @@ expand_percent(std::string_view line, Mode mode, const Env& env,
                 if (n < batch_args.size())
                     out += batch_args[n];
                 i += 2;
+                continue;
+            }
+            // %~dp0: the batch file's own folder, with its trailing separator.
+            if (line.substr(i + 1, 4) == "~dp0" && !batch_args.empty()) {
+                auto folder = karv::path_from_utf8(batch_args[0]).parent_path();
+                out += karv::path_text(folder) +
+                       static_cast<char>(std::filesystem::path::preferred_separator);
+                i += 5;
                 continue;
             }
             if (i + 1 < line.size() && line[i + 1] == '*') {
@@ -291,7 +300,7 @@ std::string strip_outer_quotes(std::string_view text, bool always) {
         bool has_blank = inside.find_first_of(" \t") != std::string_view::npos;
         std::error_code ec;
         if (!special && has_blank &&
-            std::filesystem::is_regular_file(std::filesystem::path(std::string(inside)), ec))
+            std::filesystem::is_regular_file(karv::path_from_utf8(inside), ec))
             return std::string(text);
     }
     std::string out(text);

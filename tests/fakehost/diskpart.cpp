@@ -4,6 +4,7 @@
 //   diskpart             per-call answers "ok" or "fail" (see sequence.hpp); default ok
 //   compacted-size       the disk's size in bytes after a successful compaction
 
+#include "core/text/path_text.hpp"
 #include "fakehost/sequence.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
@@ -48,21 +49,22 @@ int run(const ToolArgs& args) {
                                          "See the System Event Log for more information.\r\n");
         return 5;
     }
-    std::ifstream in(args[1], std::ios::binary);
+    std::ifstream in(karv::path_from_utf8(args[1]), std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
-    auto disk = disk_of(buffer.str());
-    if (!disk)
+    auto disk_text = disk_of(buffer.str());
+    if (!disk_text)
         return unexpected("diskpart.exe", {args[0], args[1], buffer.str()});
+    auto disk = karv::path_from_utf8(*disk_text);
     std::error_code ec;
-    if (!fs::is_regular_file(*disk, ec))
+    if (!fs::is_regular_file(disk, ec))
         return vds_error("", "The system cannot find the file specified.");
     const std::string selected = "DiskPart successfully selected the virtual disk file.\r\n";
     if (next_answer("diskpart", "ok") != "ok")
         return vds_error(selected, "The process cannot access the file because it is being used by "
                                    "another process.");
     if (auto size = switch_value("compacted-size"))
-        fs::resize_file(*disk, std::stoull(*size), ec);
+        fs::resize_file(disk, std::stoull(*size), ec);
     write_out(std::string(kBanner) + selected +
               "\r\n  100 percent completed\r\n\r\n"
               "DiskPart successfully attached the virtual disk file.\r\n"

@@ -2,6 +2,8 @@
 // (or by the first argument when started as karv-fakehost itself).
 
 #include "core/text/ascii.hpp"
+#include "core/text/path_text.hpp"
+#include "core/text/unicode.hpp"
 #include "fakehost/fault.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -43,13 +46,16 @@ int unexpected(const char* tool, const ToolArgs& args) {
 
 } // namespace fake
 
-int main(int argc, char** argv) {
+namespace {
+
+// The words of the command line as UTF-8: the program's name first.
+int run_tool(const std::vector<std::string>& words) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    std::string name = fake::lower(std::filesystem::path(argv[0]).filename().string());
-    fake::ToolArgs args(argv + 1, argv + argc);
+    std::string name = fake::lower(karv::path_text(karv::path_from_utf8(words[0]).filename()));
+    fake::ToolArgs args(words.begin() + 1, words.end());
     if (name.rfind("karv-fakehost", 0) == 0) {
         if (args.empty()) {
             std::fprintf(stderr, "usage: karv-fakehost TOOL [ARGS...]\n");
@@ -72,3 +78,23 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
     return code;
 }
+
+} // namespace
+
+#ifdef _WIN32
+// The arguments as the system holds them (UTF-16): the narrow ones would come in the ANSI code
+// page, losing every character outside it.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        std::wstring_view word(argv[i]);
+        words.push_back(
+            karv::unicode::utf8_from_utf16(std::u16string(word.begin(), word.end()), true));
+    }
+    return run_tool(words);
+}
+#else
+int main(int argc, char** argv) {
+    return run_tool(std::vector<std::string>(argv, argv + argc));
+}
+#endif

@@ -16,6 +16,7 @@
 //   optimize-vhd         per-call answers "ok" or "fail" (see sequence.hpp); default ok
 //   compacted-size       the disk's size in bytes after a successful compaction
 
+#include "core/text/path_text.hpp"
 #include "fakehost/sequence.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
@@ -154,7 +155,7 @@ int optimize_vhd(std::string_view script) {
                             "this task. Contact the administrator of the authorization policy for "
                             "the computer 'KARV-HOST'.\r\n");
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    if (!fs::is_regular_file(karv::path_from_utf8(path), ec))
         return script_error("Optimize-VHD : Failed to compact the virtual disk.\r\n"
                             "The system cannot find the file specified. (0x80070002).\r\n");
     if (next_answer("optimize-vhd", "ok") != "ok")
@@ -162,7 +163,7 @@ int optimize_vhd(std::string_view script) {
                             "The process cannot access the file because it is being used by "
                             "another process. (0x80070020).\r\n");
     if (auto size = switch_value("compacted-size"))
-        fs::resize_file(path, std::stoull(*size), ec);
+        fs::resize_file(karv::path_from_utf8(path), std::stoull(*size), ec);
     return 0;
 }
 

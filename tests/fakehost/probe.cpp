@@ -11,6 +11,7 @@
 
 #include "core/platform/environment.hpp"
 #include "core/text/ascii.hpp"
+#include "core/text/path_text.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/tool.hpp"
 
@@ -70,15 +71,16 @@ int run(const ToolArgs& args) {
         return flood(std::stoul(args[1]));
     if ((args.size() == 2 || args.size() == 3) && args[0] == "sleep") {
         if (args.size() == 3)
-            std::ofstream(args[2], std::ios::binary) << probe_getpid();
+            std::ofstream(karv::path_from_utf8(args[2]), std::ios::binary) << probe_getpid();
         std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(args[1])));
         return 0;
     }
     if ((args.size() == 2 || args.size() == 3) && args[0] == "wait-file") {
         if (args.size() == 3)
-            touch(args[2]);
+            touch(karv::path_from_utf8(args[2]));
         auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!std::filesystem::exists(args[1]) && std::chrono::steady_clock::now() < give_up)
+        while (!std::filesystem::exists(karv::path_from_utf8(args[1])) &&
+               std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "fakehost/state.hpp"
 
 #include "core/platform/environment.hpp"
+#include "core/text/path_text.hpp"
 #include "core/text/unicode.hpp"
 
 #include <cstdio>
@@ -16,8 +17,9 @@ std::filesystem::path state_dir() {
         std::fprintf(stderr, "fake host: KARV_FAKE_STATE is not set\n");
         std::exit(97);
     }
-    std::filesystem::create_directories(*dir);
-    return std::filesystem::path(*dir);
+    auto path = karv::path_from_utf8(*dir);
+    std::filesystem::create_directories(path);
+    return path;
 }
 
 static void append_log(std::string_view line) {
@@ -48,7 +50,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 }
 
 nlohmann::json load_json(std::string_view name, nlohmann::json fallback) {
-    auto text = read_file(state_dir() / std::string(name));
+    auto text = read_file(state_dir() / karv::path_from_utf8(name));
     if (!text)
         return fallback;
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
@@ -56,7 +58,7 @@ nlohmann::json load_json(std::string_view name, nlohmann::json fallback) {
 }
 
 void save_json(std::string_view name, const nlohmann::json& value) {
-    auto path = state_dir() / std::string(name);
+    auto path = state_dir() / karv::path_from_utf8(name);
     // A name of its own per writer: two tools may save the same file at once.
     auto tmp = path;
     tmp += ".tmp-" + std::to_string(std::random_device{}());
@@ -68,7 +70,7 @@ void save_json(std::string_view name, const nlohmann::json& value) {
 }
 
 std::optional<std::string> switch_value(std::string_view name) {
-    return read_file(state_dir() / "switches" / std::string(name));
+    return read_file(state_dir() / "switches" / karv::path_from_utf8(name));
 }
 
 void write_out(std::string_view bytes) {

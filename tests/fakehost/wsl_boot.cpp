@@ -1,6 +1,7 @@
 #include "fakehost/wsl_boot.hpp"
 
 #include "core/platform/environment.hpp"
+#include "core/text/path_text.hpp"
 #include "fakehost/state.hpp"
 
 #include <filesystem>
@@ -12,7 +13,8 @@ void first_boot(Distro& d) {
     if (d.extra.contains("cloud_init"))
         return;
     auto profile = karv::platform::get_env("USERPROFILE").value_or(".");
-    auto seed = read_file(std::filesystem::path(profile) / ".cloud-init" / (d.name + ".user-data"))
+    auto seed = read_file(karv::path_from_utf8(profile) / ".cloud-init" /
+                          karv::path_from_utf8(d.name + ".user-data"))
                     .value_or("");
     d.extra["seed"] = seed;
     if (switch_on("cloud-init-fails")) {

@@ -22,6 +22,7 @@
 
 #include "core/platform/registry.hpp"
 #include "core/registry/registry.hpp"
+#include "core/text/path_text.hpp"
 #include "fakehost/fault.hpp"
 #include "fakehost/lxss_record.hpp"
 #include "fakehost/state.hpp"
@@ -73,19 +74,19 @@ int export_distro(const std::string& name, const std::string& file, bool vhd) {
         return wsl_failure;
     }
     if (switch_on("export-fails")) {
-        write_text(file, "partial");
+        write_text(karv::path_from_utf8(file), "partial");
         return fail("The operation could not be completed because the disk is full.\r\n"
                     "Error code: Wsl/Service/ExportDistro/ERROR_DISK_FULL\r\n");
     }
     std::error_code ec;
-    if (!fs::is_directory(fs::path(file).parent_path(), ec))
+    if (!fs::is_directory(karv::path_from_utf8(file).parent_path(), ec))
         return fail("The system cannot find the path specified. \r\n"
                     "Error code: Wsl/Service/ExportDistro/ERROR_PATH_NOT_FOUND\r\n");
     nlohmann::json doc = {{kExportMarker, vhd ? "vhdx" : "tar"},
                           {"name", d->name},
                           {"users", d->users},
                           {"files", d->files}};
-    write_text(file, doc.dump(2));
+    write_text(karv::path_from_utf8(file), doc.dump(2));
     out("Export in progress, this may take a few minutes.\r\n" + std::string(kDone));
     return 0;
 }
@@ -93,7 +94,8 @@ int export_distro(const std::string& name, const std::string& file, bool vhd) {
 // Only backups this host exported; anything else is the lifecycle's import.
 std::optional<int> import_backup(const std::string& name, const std::string& folder,
                                  const std::string& file, bool vhd) {
-    auto doc = nlohmann::json::parse(read_file(file).value_or(""), nullptr, false);
+    auto doc =
+        nlohmann::json::parse(read_file(karv::path_from_utf8(file)).value_or(""), nullptr, false);
     bool ours = is_exported_backup(file);
     if (!ours && !vhd)
         return std::nullopt;
@@ -106,14 +108,14 @@ std::optional<int> import_backup(const std::string& name, const std::string& fol
                     "a different name.\r\nError code: "
                     "Wsl/Service/RegisterDistro/ERROR_ALREADY_EXISTS\r\n");
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
+    if (!fs::is_regular_file(karv::path_from_utf8(file), ec))
         return fail("The system cannot find the file specified. \r\n"
                     "Error code: Wsl/Service/RegisterDistro/ERROR_FILE_NOT_FOUND\r\n");
     if (vhd && (!ours || doc[kExportMarker] != "vhdx"))
         return fail("The specified file is not a valid virtual disk.\r\n"
                     "Error code: Wsl/Service/RegisterDistro/WSL_E_IMPORT_FAILED\r\n");
-    fs::create_directories(folder, ec);
-    write_text(fs::path(folder) / "ext4.vhdx", "vhdx" + doc.dump());
+    fs::create_directories(karv::path_from_utf8(folder), ec);
+    write_text(karv::path_from_utf8(folder) / "ext4.vhdx", "vhdx" + doc.dump());
 
     Distro d;
     d.name = name;
@@ -187,9 +189,9 @@ int move(const std::string& name, const std::string& folder) {
         return 0;
     }
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    auto from = fs::path(d->base_path) / "ext4.vhdx";
-    auto to = fs::path(folder) / "ext4.vhdx";
+    fs::create_directories(karv::path_from_utf8(folder), ec);
+    auto from = karv::path_from_utf8(d->base_path) / "ext4.vhdx";
+    auto to = karv::path_from_utf8(folder) / "ext4.vhdx";
     fs::rename(from, to, ec);
     if (ec) {
         fs::copy_file(from, to, ec);
@@ -253,7 +255,7 @@ std::optional<int> mount(const ToolArgs& a) {
     if ((!vhd || switch_on("mount-vhd-needs-admin")) && !running_elevated())
         return needs_elevation("AttachDisk");
     std::error_code ec;
-    if (vhd && !fs::is_regular_file(target, ec))
+    if (vhd && !fs::is_regular_file(karv::path_from_utf8(target), ec))
         return fail("The system cannot find the file specified. \r\n"
                     "Error code: Wsl/Service/AttachDisk/MountVhd/HCS/ERROR_FILE_NOT_FOUND\r\n");
     if (switch_on("mount-fails"))
@@ -335,7 +337,8 @@ FAKE_WSL_HANDLER(handle);
 namespace fake::wsl {
 
 bool is_exported_backup(const std::string& file) {
-    auto doc = nlohmann::json::parse(read_file(file).value_or(""), nullptr, false);
+    auto doc =
+        nlohmann::json::parse(read_file(karv::path_from_utf8(file)).value_or(""), nullptr, false);
     return doc.is_object() && doc.contains(kExportMarker);
 }
 

@@ -4,6 +4,7 @@
 // Switches: import-fails, unregister-fails, unregister-lies (success, still registered),
 // start-fails, shell-exit (the interactive shell's exit code).
 
+#include "core/text/path_text.hpp"
 #include "fakehost/lxss_record.hpp"
 #include "fakehost/state.hpp"
 #include "fakehost/wsl.hpp"
@@ -41,14 +42,14 @@ int import_distro(const std::string& name, const std::string& folder, const std:
         return wsl_failure;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(tar, ec)) {
+    if (!fs::is_regular_file(karv::path_from_utf8(tar), ec)) {
         err("The system cannot find the file specified. \r\n"
             "Error code: Wsl/Service/RegisterDistro/ERROR_FILE_NOT_FOUND\r\n");
         return wsl_failure;
     }
-    fs::create_directories(folder, ec);
-    std::ofstream(fs::path(folder) / "ext4.vhdx", std::ios::binary)
-        << "vhdx" << read_file(tar).value_or("");
+    fs::create_directories(karv::path_from_utf8(folder), ec);
+    std::ofstream(karv::path_from_utf8(folder) / "ext4.vhdx", std::ios::binary)
+        << "vhdx" << read_file(karv::path_from_utf8(tar)).value_or("");
 
     Distro d;
     d.name = name;
@@ -86,7 +87,7 @@ int unregister(const std::string& name) {
     save_distros(distros);
     remove_lxss_record(gone);
     std::error_code ec;
-    fs::remove(fs::path(gone.base_path) / "ext4.vhdx", ec);
+    fs::remove(karv::path_from_utf8(gone.base_path) / "ext4.vhdx", ec);
     out("Unregistering.\r\nThe operation completed successfully. \r\n");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "support/fake_host.hpp"
 
 #include "core/platform/environment.hpp"
+#include "core/text/path_text.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,11 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path fresh_root() {
+fs::path fresh_root(std::string_view prefix) {
     std::random_device rd;
     std::mt19937_64 gen(rd());
     for (;;) {
-        auto dir = fs::temp_directory_path() / ("karv-test-" + std::to_string(gen() % 1000000000));
+        auto dir = fs::temp_directory_path() /
+                   path_from_utf8(std::string(prefix) + std::to_string(gen() % 1000000000));
         std::error_code ec;
         if (fs::create_directory(dir, ec))
             return dir;
@@ -45,8 +47,8 @@ void write_file(const fs::path& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-FakeHost::FakeHost() {
-    root = fresh_root();
+FakeHost::FakeHost(std::string_view prefix) {
+    root = fresh_root(prefix);
     state = root / "state";
     profile = root / "profile";
     appdata = root / "appdata";
@@ -54,13 +56,13 @@ FakeHost::FakeHost() {
     host = root / "host";
     for (const auto& dir : {state, profile, appdata, temp, host})
         fs::create_directories(dir);
-    set_env("KARV_FAKE_STATE", state.string());
-    set_env("USERPROFILE", profile.string());
-    set_env("APPDATA", appdata.string());
-    set_env("TMP", temp.string());
-    set_env("TEMP", temp.string());
-    set_env("TMPDIR", temp.string());
-    set_env("XDG_STATE_HOME", host.string());
+    set_env("KARV_FAKE_STATE", path_text(state));
+    set_env("USERPROFILE", path_text(profile));
+    set_env("APPDATA", path_text(appdata));
+    set_env("TMP", path_text(temp));
+    set_env("TEMP", path_text(temp));
+    set_env("TMPDIR", path_text(temp));
+    set_env("XDG_STATE_HOME", path_text(host));
     set_env("WSL_UTF8", std::nullopt);
     apply_path(true);
 }
@@ -133,12 +135,12 @@ std::vector<std::string> FakeHost::logged_text() const {
 }
 
 void FakeHost::set_switch(const std::string& name, const std::string& value) const {
-    write_file(state / "switches" / name, value);
+    write_file(state / "switches" / path_from_utf8(name), value);
 }
 
 void FakeHost::clear_switch(const std::string& name) const {
     std::error_code ec;
-    fs::remove(state / "switches" / name, ec);
+    fs::remove(state / "switches" / path_from_utf8(name), ec);
 }
 
 RunOutput FakeHost::run_karv(const std::vector<std::string>& args) const {
@@ -160,9 +162,10 @@ RunOutput FakeHost::run_tool(const std::string& tool, const std::vector<std::str
 std::filesystem::path FakeHost::import_distribution(const std::string& name, bool managed) const {
     auto tar = root / "rootfs.tar";
     write_file(tar, "tar");
-    auto folder = managed ? data_dir() / name : root / "elsewhere" / name;
-    auto out =
-        run_tool("wsl.exe", {"--import", name, folder.string(), tar.string(), "--version", "2"});
+    auto folder =
+        managed ? data_dir() / path_from_utf8(name) : root / "elsewhere" / path_from_utf8(name);
+    auto out = run_tool("wsl.exe",
+                        {"--import", name, path_text(folder), path_text(tar), "--version", "2"});
     EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
     return folder;
 }

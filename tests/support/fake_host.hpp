@@ -9,13 +9,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace karv::test {
 
 class FakeHost {
   public:
-    FakeHost();
+    // The folder's name starts with `prefix` (UTF-8): a name beyond ASCII puts the profile, the
+    // data folder and the temporary folder under it.
+    explicit FakeHost(std::string_view prefix = "karv-test-");
     ~FakeHost();
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;

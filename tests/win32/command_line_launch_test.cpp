@@ -2,6 +2,7 @@
 // reach the program exactly, with no second round of argument quoting.
 
 #include "core/platform/command_line_launch.hpp"
+#include "core/text/path_text.hpp"
 #include "win32_support.hpp"
 
 #include <chrono>
@@ -28,7 +29,7 @@ TEST(Win32CommandLineLaunch, TheTextReachesTheProgramAsItIs) {
     fs::path file = dir.path() / "made by child";
     // Quoted by hand: the child's C runtime must see one argument holding the blanks.
     auto failure = platform::launch_detached_command_line(win32_test::child_exe(),
-                                                          "\"touch:" + file.string() + "\"");
+                                                          "\"touch:" + path_text(file) + "\"");
     ASSERT_FALSE(failure) << failure->text;
     EXPECT_TRUE(wait_for(file));
 }

@@ -5,6 +5,7 @@
 
 #include "core/elevation/elevated_batch.hpp"
 #include "core/platform/elevation.hpp"
+#include "core/text/path_text.hpp"
 #include "support/fake_host.hpp"
 #include "win32_support.hpp"
 
@@ -33,7 +34,7 @@ TEST(Win32Elevation, ArgumentsReachTheElevatedProgramUnchanged) {
     auto scratch = win32_test::scratch_dir();
     auto marker = scratch.path() / "got it";
     // The program cannot hand output back, so it proves its arguments by the file it creates.
-    auto code = platform::elevate({child_exe(), "touch:" + marker.string(), "exit:4"});
+    auto code = platform::elevate({child_exe(), "touch:" + path_text(marker), "exit:4"});
     ASSERT_TRUE(code.ok()) << code.error().text();
     EXPECT_EQ(*code, 4);
     EXPECT_TRUE(fs::exists(marker));
@@ -60,8 +61,8 @@ class Win32Batch : public ::testing::Test {
 
     void SetUp() override {
         fs::create_directories(temp);
-        host.set_env("TMP", temp.string());
-        host.set_env("TEMP", temp.string());
+        host.set_env("TMP", path_text(temp));
+        host.set_env("TEMP", path_text(temp));
     }
     bool temp_is_empty() const { return fs::is_empty(temp); }
 };

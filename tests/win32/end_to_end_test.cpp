@@ -3,14 +3,18 @@
 // registry and the real temporary and profile folders of the Windows API. The image comes from
 // a loopback server through WinHTTP: the first creation runs in this process, where the test
 // can point the image address at that server; karv.exe then finds the image in the cache.
+// The profile, the data folder, the temporary folder and Windows Terminal's folder are named
+// beyond ASCII (and beyond any one ANSI code page), as a user's profile may be.
 
 #include "cli/entry.hpp"
 #include "core/download/tuning.hpp"
 #include "core/platform/credentials.hpp"
+#include "core/platform/environment.hpp"
 #include "core/platform/hash.hpp"
 #include "core/platform/registry.hpp"
 #include "core/registry/registry.hpp"
 #include "core/settings/settings.hpp"
+#include "core/text/path_text.hpp"
 #include "support/fake_host.hpp"
 #include "support/http_server.hpp"
 #include "win32_support.hpp"
@@ -60,7 +64,8 @@ int run_in_process(std::vector<std::string> args) {
 
 class WindowsEndToEnd : public ::testing::Test {
   protected:
-    test::FakeHost host;
+    // "karv-Zoë Ørsted-": letters outside ASCII, and a blank.
+    test::FakeHost host{"karv-Zo\xC3\xAB \xC3\x98rsted-"};
     test::HttpServer server;
     ScopedImageServer image_server{server.url()};
     const std::string image = "a small stand-in root file system";
@@ -104,7 +109,7 @@ class WindowsEndToEnd : public ::testing::Test {
         return {};
     }
     fs::path seed(const std::string& name) const {
-        return host.profile / ".cloud-init" / (name + ".user-data");
+        return host.profile / ".cloud-init" / path_from_utf8(name + ".user-data");
     }
     fs::path cached_image() const {
         return host.data_dir() / "cache" / "ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz";
@@ -122,7 +127,7 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     EXPECT_EQ(server.requests(sums_route), 1);
     EXPECT_EQ(test::read_file(cached_image()), image);
     EXPECT_TRUE(fs::is_regular_file(seed(dev)));
-    EXPECT_TRUE(fs::is_regular_file(host.data_dir() / dev / "ext4.vhdx"));
+    EXPECT_TRUE(fs::is_regular_file(host.data_dir() / path_from_utf8(dev) / "ext4.vhdx"));
     EXPECT_TRUE(registered(dev));
 
     // create, by karv.exe: the image from the cache, nothing downloaded.
@@ -133,9 +138,13 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     EXPECT_EQ(server.total_requests(), 2);
     // Paths with backslashes and the rest of the argument list reach wsl.exe as given.
     auto imports = host.calls_of("wsl.exe");
-    std::vector<std::string> import_web = {
-        "wsl.exe",   "--import", web, (host.data_dir() / web).string(), cached_image().string(),
-        "--version", "2"};
+    std::vector<std::string> import_web = {"wsl.exe",
+                                           "--import",
+                                           web,
+                                           path_text(host.data_dir() / path_from_utf8(web)),
+                                           path_text(cached_image()),
+                                           "--version",
+                                           "2"};
     EXPECT_THAT(imports, ::testing::Contains(import_web));
     EXPECT_TRUE(registered(web));
 
@@ -191,6 +200,12 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     auto stored = platform::read_credential(platform::proxy_credential_target);
     ASSERT_TRUE(stored.ok() && stored->has_value());
     EXPECT_EQ((*stored)->secret, "p@ss w\xC3\xB6rd");
+    // Windows Terminal in a folder named beyond ASCII, as under such a profile's WindowsApps.
+    auto apps = host.profile / path_from_utf8("WindowsApps \xC3\x98");
+    fs::create_directories(apps);
+    fs::copy_file(path_from_utf8(KARV_FAKEBIN_WT_DIR) / "wt.exe", apps / "wt.exe");
+    host.without_wt();
+    host.set_env("PATH", path_text(apps) + ";" + platform::get_env("PATH").value_or(""));
     auto terminal = karv({"terminal", dev});
     EXPECT_EQ(terminal.exit_code, 0) << terminal.stderr_text;
     std::string terminal_line;
@@ -198,11 +213,21 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
         terminal_line += arg + " ";
     EXPECT_THAT(terminal_line, HasSubstr("http://me:p%40ss%20w%C3%B6rd@proxy.example:3128"));
 
+    // The user's .wslconfig in the profile: read, then changed in place.
+    test::write_file(host.profile / ".wslconfig", "[wsl2]\r\nmemory=4GB\r\n");
+    auto vm = karv({"vm"});
+    EXPECT_EQ(vm.exit_code, 0) << vm.stderr_text;
+    EXPECT_THAT(vm.stdout_text, HasSubstr("memory=4GB"));
+    auto processors = karv({"vm", "--processors", "4"});
+    EXPECT_EQ(processors.exit_code, 0) << processors.stderr_text;
+    EXPECT_THAT(processors.stdout_text, HasSubstr(path_text(host.profile / ".wslconfig")));
+    EXPECT_THAT(test::read_file(host.profile / ".wslconfig"), HasSubstr("processors=4"));
+
     auto info = karv({"info", dev});
     EXPECT_EQ(info.exit_code, 0) << info.stderr_text;
     EXPECT_THAT(info.stdout_text, HasSubstr(dev));
     EXPECT_THAT(info.stdout_text, HasSubstr("Running"));
-    EXPECT_THAT(info.stdout_text, HasSubstr((host.data_dir() / dev).string()));
+    EXPECT_THAT(info.stdout_text, HasSubstr(path_text(host.data_dir() / path_from_utf8(dev))));
 
     auto stop = karv({"stop", dev});
     EXPECT_EQ(stop.exit_code, 0) << stop.stderr_text;
@@ -211,7 +236,7 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     auto remove = karv({"delete", dev, web});
     EXPECT_EQ(remove.exit_code, 0) << remove.stderr_text;
     for (const auto& name : {dev, web}) {
-        EXPECT_FALSE(fs::exists(host.data_dir() / name)) << name;
+        EXPECT_FALSE(fs::exists(host.data_dir() / path_from_utf8(name))) << name;
         EXPECT_FALSE(fs::exists(seed(name))) << name;
         EXPECT_FALSE(registered(name)) << name;
     }
@@ -226,7 +251,7 @@ TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
     EXPECT_EQ(unknown.exit_code, 1);
     EXPECT_EQ(unknown.stderr_text, "error: nowhere: not registered\n");
 
-    host.set_env("PATH", (host.root / "no-tools").string());
+    host.set_env("PATH", path_text(host.root / "no-tools"));
     auto no_wsl = host.run_karv({"delete", "nowhere"});
     EXPECT_EQ(no_wsl.exit_code, 1);
     EXPECT_EQ(no_wsl.stderr_text, "error: wsl.exe not found \xE2\x80\x94 is WSL installed?\n");

@@ -6,6 +6,7 @@
 #include "core/platform/process.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/process/runner.hpp"
+#include "core/text/path_text.hpp"
 #include "win32_support.hpp"
 
 #include <chrono>
@@ -83,7 +84,7 @@ TEST(Win32Process, StartFailures) {
 TEST(Win32Process, TimeOutEndsTheChild) {
     auto scratch = win32_test::scratch_dir();
     auto marker = scratch.path() / "still-ran";
-    auto out = run_captured({child_exe(), "sleep:1500", "touch:" + marker.string()}, std::nullopt,
+    auto out = run_captured({child_exe(), "sleep:1500", "touch:" + path_text(marker)}, std::nullopt,
                             std::chrono::milliseconds(1000));
     ASSERT_FALSE(out.ok());
     EXPECT_EQ(out.error().text(), child_exe() + ": timed out after 1s");
@@ -131,8 +132,8 @@ TEST(Win32Process, EnvironmentListIsTheWholeEnvironment) {
 
 TEST(Win32Process, BareNamesGetExeAndAreLookedUpOnThePathOfTheList) {
     auto scratch = win32_test::scratch_dir();
-    fs::copy_file(child_exe(), scratch.path() / "karv-w32-tool.exe");
-    EnvList env = {{"PATH", ";" + scratch.path().string() + ";"}};
+    fs::copy_file(path_from_utf8(child_exe()), scratch.path() / "karv-w32-tool.exe");
+    EnvList env = {{"PATH", ";" + path_text(scratch.path()) + ";"}};
     if (auto root = platform::get_env("SystemRoot"))
         env.emplace_back("SystemRoot", *root);
     auto out = run_ok({"karv-w32-tool", "out:found"}, env);
@@ -146,25 +147,25 @@ TEST(Win32Process, BareNamesGetExeAndAreLookedUpOnThePathOfTheList) {
 
 TEST(Win32Process, TheSystemFolderComesBeforeThePath) {
     auto scratch = win32_test::scratch_dir();
-    fs::copy_file(child_exe(), scratch.path() / "cmd.exe");
-    EnvList env = {{"PATH", scratch.path().string()}};
+    fs::copy_file(path_from_utf8(child_exe()), scratch.path() / "cmd.exe");
+    EnvList env = {{"PATH", path_text(scratch.path())}};
     auto found = platform::find_program("cmd", env);
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(fs::equivalent(*found, scratch.path() / "cmd.exe"));
     // Without a list, the system's own cmd.exe wins over one placed on PATH.
     auto saved = platform::get_env("PATH");
-    platform::set_env("PATH", scratch.path().string() + ";" + saved.value_or(""));
+    platform::set_env("PATH", path_text(scratch.path()) + ";" + saved.value_or(""));
     auto system = platform::find_program("cmd", std::nullopt);
     platform::set_env("PATH", saved.value_or(""));
     ASSERT_TRUE(system.has_value());
-    EXPECT_FALSE(fs::equivalent(*system, scratch.path() / "cmd.exe")) << system->string();
+    EXPECT_FALSE(fs::equivalent(*system, scratch.path() / "cmd.exe")) << path_text(*system);
 }
 
 TEST(Win32Process, DetachedChildRunsWithoutBeingWaitedFor) {
     auto scratch = win32_test::scratch_dir();
     auto marker = scratch.path() / "ran";
     ASSERT_TRUE(
-        spawn_detached({child_exe(), "out:nobody reads this", "touch:" + marker.string()}).ok());
+        spawn_detached({child_exe(), "out:nobody reads this", "touch:" + path_text(marker)}).ok());
     EXPECT_TRUE(wait_for_file(marker));
 }
 
@@ -179,8 +180,8 @@ class Win32Inheritance : public ::testing::Test {
     fs::path done = scratch.path() / "done";
     fs::path started = scratch.path() / "started";
     fs::path gave_up = scratch.path() / "release.timeout";
-    Args long_lived = {child_exe(), "touch:" + started.string(),
-                       "waitfile:" + release.string() + ":20000", "touch:" + done.string()};
+    Args long_lived = {child_exe(), "touch:" + path_text(started),
+                       "waitfile:" + path_text(release) + ":20000", "touch:" + path_text(done)};
 
     // Reads the pipe to its end after closing our write end; true when it ended while the
     // long-lived child still ran.

@@ -4,6 +4,7 @@
 
 #include "core/platform/registry.hpp"
 #include "core/registry/registry.hpp"
+#include "core/text/path_text.hpp"
 #include "win32_support.hpp"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ TEST(Win32Registry, LxssRecordsReadFromTheRealKey) {
     auto record = find_distro_record(name);
     ASSERT_TRUE(record.ok()) << record.error().text();
     EXPECT_EQ(record->key, guid);
-    EXPECT_EQ(record->base_path.string(), "C:\\Users\\u\\AppData\\karv\\" + name);
+    EXPECT_EQ(path_text(record->base_path), "C:\\Users\\u\\AppData\\karv\\" + name);
     EXPECT_EQ(record->version, 2u) << "a missing Version reads as 2";
     EXPECT_EQ(record->default_uid, 0u);
     EXPECT_EQ(record->flags, 15u);

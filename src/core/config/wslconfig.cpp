@@ -4,6 +4,7 @@
 #include "core/platform/environment.hpp"
 #include "core/report.hpp"
 #include "core/settings/file_io.hpp"
+#include "core/text/path_text.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -38,7 +39,7 @@ Result<IniDocument> read_document(const FileText& file, const fs::path& path) {
 
 fs::path wslconfig_path() {
     auto profile = platform::get_env("USERPROFILE");
-    fs::path base = profile && !profile->empty() ? fs::path(*profile) : fs::path(".");
+    fs::path base = profile && !profile->empty() ? path_from_utf8(*profile) : fs::path(".");
     return base / ".wslconfig";
 }
 
@@ -60,7 +61,7 @@ Status write_wslconfig(const IniDocument& doc) {
     fs::path path = wslconfig_path();
     KARV_TRY(write_file_atomically(path, ini_text(doc, "\r\n")));
     report_line(
-        fmt::format("{} written — run `karv shutdown` for it to take effect", path.string()));
+        fmt::format("{} written — run `karv shutdown` for it to take effect", path_text(path)));
     return success();
 }
 

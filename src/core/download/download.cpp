@@ -11,6 +11,7 @@
 #include "core/platform/hash.hpp"
 #include "core/platform/http.hpp"
 #include "core/platform/replace_file.hpp"
+#include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
@@ -71,7 +72,7 @@ Result<fs::path> cached_download(std::string_view file_name, std::string_view ur
     auto cache = data_subdir({"cache"});
     if (!cache)
         return std::move(cache).error();
-    fs::path path = *cache / fs::path(std::u8string(file_name.begin(), file_name.end()));
+    fs::path path = *cache / path_from_utf8(file_name);
     std::error_code ec;
     if (fs::is_regular_file(path, ec))
         return path;

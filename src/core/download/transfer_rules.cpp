@@ -1,6 +1,7 @@
 #include "core/download/transfer_rules.hpp"
 
 #include "core/platform/utf16_text.hpp"
+#include "core/text/path_text.hpp"
 
 #include <charconv>
 
@@ -34,13 +35,8 @@ std::filesystem::path partial_path(const std::filesystem::path& destination) {
 }
 
 std::string progress_message(const std::filesystem::path& destination) {
-    try {
-        auto name = destination.filename().u8string();
-        return platform::replace_invalid_utf8(std::string(name.begin(), name.end()));
-    } catch (...) {
-        // A name the platform cannot convert (a lone surrogate on Windows).
-        return "\xEF\xBF\xBD";
-    }
+    // A lone surrogate (Windows allows them in file names) is shown as U+FFFD.
+    return platform::replace_invalid_utf8(path_text(destination.filename()));
 }
 
 namespace {

@@ -28,20 +28,24 @@ fs::path beside_log(const fs::path& log_path, std::size_t n, std::string_view ex
     return log_path.parent_path() / path_from_utf8(name);
 }
 
-// A path between double quotes on a line of a batch file; the folder is the user's own
-// temporary folder, and only "%" means anything to cmd between double quotes.
-std::string batch_quoted(const fs::path& path) {
-    return "\"" + cmd_batch_percent(path_text(path)) + "\"";
-}
-
 bool holds_non_ascii(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-bool holds_non_ascii(const std::vector<BatchCommand>& commands, const fs::path& log_path) {
-    if (holds_non_ascii(path_text(log_path)))
-        return true;
+// A file beside the batch, between double quotes on one of its lines. The folder is the user's
+// own temporary folder; only "%" means anything to cmd between double quotes. A folder beyond
+// ASCII is named through the batch's own folder (%~dp0): its bytes would depend on the code
+// page cmd reads the batch in, and a cmd without a console of its own cannot switch that to
+// UTF-8.
+std::string batch_quoted(const fs::path& path) {
+    std::string text = path_text(path);
+    if (holds_non_ascii(text))
+        return "\"%~dp0" + cmd_batch_percent(path_text(path.filename())) + "\"";
+    return "\"" + cmd_batch_percent(text) + "\"";
+}
+
+bool holds_non_ascii(const std::vector<BatchCommand>& commands) {
     for (const auto& command : commands)
         for (const auto& arg : command.args)
             if (holds_non_ascii(arg))
@@ -79,7 +83,7 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     script += kEnd;
     // cmd reads a batch file in the console's OEM code page; a path or argument beyond ASCII
     // (a profile folder such as C:\Users\José) would otherwise name something else.
-    if (holds_non_ascii(commands, log_path)) {
+    if (holds_non_ascii(commands)) {
         script += "chcp 65001 >nul";
         script += kEnd;
     }

@@ -30,7 +30,8 @@ struct BatchCommand {
 // The script: "@echo off", then one line per command (its cmd_command_line for a batch file,
 // " >> ", the command's own log in double quotes, " 2>&1"; " >nul 2>&1" for a command whose
 // output is discarded), every line ended by CR LF. Command n (counted from 1) logs to
-// step_log_path(log_path, n).
+// step_log_path(log_path, n). A log or mark path beyond ASCII is written as "%~dp0" and its
+// file name: both lie beside the batch.
 // A batch of exactly one command whose failure matters, without undo commands, exits with that
 // command's code and needs nothing more. Any other batch tracks its status: "set karv_status=0"
 // after the first line, after each command whose failure matters the line

@@ -4,6 +4,7 @@
 #include "core/platform/command_line_launch.hpp"
 #include "core/platform/program_lookup.hpp"
 #include "core/process/runner.hpp"
+#include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <filesystem>
@@ -128,7 +129,7 @@ bool windows_terminal_on_path() {
             folder = folder.substr(1, folder.size() - 2);
         if (folder.empty())
             continue;
-        if (is_file_entry(fs::path(std::string(folder)) / "wt.exe"))
+        if (is_file_entry(path_from_utf8(folder) / "wt.exe"))
             return true;
     }
     return false;

@@ -1,6 +1,7 @@
 // The parts of hashing that do not depend on the crypto library.
 
 #include "core/platform/hash.hpp"
+#include "core/text/path_text.hpp"
 
 #include <fstream>
 #include <vector>
@@ -9,8 +10,7 @@ namespace karv::platform {
 namespace {
 
 std::string file_name_text(const std::filesystem::path& path) {
-    auto text = path.filename().u8string();
-    return std::string(text.begin(), text.end());
+    return path_text(path.filename());
 }
 
 } // namespace

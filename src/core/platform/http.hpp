@@ -1,7 +1,7 @@
 #pragma once
 // HTTP(S) GET as a stream: send the request, wait for the response head, then pull the body in
-// pieces. libcurl on posix (proxy from the environment); WinHTTP on Windows (proxy from the
-// environment when set, else the system's automatic proxy).
+// pieces. libcurl on posix, WinHTTP on Windows; both take the proxy from the environment alone
+// (ALL_PROXY, HTTPS_PROXY, HTTP_PROXY, NO_PROXY), with the login of its URL.
 
 #include "core/error.hpp"
 

@@ -1,16 +1,13 @@
 #include "core/platform/program_lookup.hpp"
 
 #include "core/platform/process.hpp"
+#include "core/text/path_text.hpp"
 
 namespace karv::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path utf8_path(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 bool ends_with_exe(std::string_view name) {
     if (name.size() < 4)
@@ -45,7 +42,7 @@ std::vector<fs::path> split_path_list(std::string_view list) {
         if (end == std::string_view::npos)
             end = list.size();
         if (end > start)
-            dirs.push_back(utf8_path(list.substr(start, end - start)));
+            dirs.push_back(path_from_utf8(list.substr(start, end - start)));
         start = end + 1;
     }
     return dirs;
@@ -80,19 +77,19 @@ std::optional<fs::path> find_program(std::string_view program, const std::option
     if (program.empty())
         return std::nullopt;
     if (has_folder(program)) {
-        fs::path given = utf8_path(program);
+        fs::path given = path_from_utf8(program);
         if (!ends_with_exe(program)) {
-            fs::path with_exe = utf8_path(std::string(program) + ".exe");
+            fs::path with_exe = path_from_utf8(std::string(program) + ".exe");
             if (is_file(with_exe))
                 return with_exe;
         }
         return given;
     }
     std::string name(program);
-    if (!utf8_path(name).has_extension())
+    if (!path_from_utf8(name).has_extension())
         name += ".exe";
     for (const auto& dir : search_dirs(env)) {
-        auto candidate = dir / utf8_path(name);
+        auto candidate = dir / path_from_utf8(name);
         if (is_file(candidate))
             return candidate;
     }

@@ -3,6 +3,7 @@
 #include "core/registry/registry.hpp"
 
 #include "core/platform/utf16_text.hpp"
+#include "core/text/path_text.hpp"
 
 namespace karv {
 
@@ -54,7 +55,7 @@ std::filesystem::path base_path_from_registry(std::string_view text) {
     constexpr std::string_view verbatim = "\\\\?\\";
     if (text.size() > 3 && text.starts_with(verbatim))
         text.remove_prefix(verbatim.size());
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return path_from_utf8(text);
 }
 
 } // namespace karv

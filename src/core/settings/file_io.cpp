@@ -1,6 +1,7 @@
 #include "core/settings/file_io.hpp"
 
 #include "core/report.hpp"
+#include "core/text/path_text.hpp"
 
 #include <cerrno>
 #include <fmt/format.h>
@@ -84,19 +85,19 @@ Status write_file_atomically(const fs::path& given, std::string_view bytes) {
             path = target;
     }
     fs::path temp = path;
-    temp += ".tmp-" + random_suffix();
+    temp += path_from_utf8(".tmp-" + random_suffix());
     errno = 0;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
-            return filesystem_error(last_errno(std::errc::permission_denied), temp.string());
+            return filesystem_error(last_errno(std::errc::permission_denied), path_text(temp));
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             out.close();
             std::error_code ignored;
             fs::remove(temp, ignored);
-            return filesystem_error(last_errno(std::errc::io_error), temp.string());
+            return filesystem_error(last_errno(std::errc::io_error), path_text(temp));
         }
     }
     std::error_code ec;
@@ -104,7 +105,7 @@ Status write_file_atomically(const fs::path& given, std::string_view bytes) {
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        return filesystem_error(ec, path.string());
+        return filesystem_error(ec, path_text(path));
     }
     return success();
 }
@@ -115,13 +116,13 @@ Status set_aside_invalid(const fs::path& path) {
     std::error_code ec;
     for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) {
         target = path;
-        target += fmt::format(".invalid.{}", n);
+        target += path_from_utf8(fmt::format(".invalid.{}", n));
     }
     fs::rename(path, target, ec);
     if (ec)
-        return filesystem_error(ec, path.string());
+        return filesystem_error(ec, path_text(path));
     report_line(
-        fmt::format("{} could not be read — set aside as {}", path.string(), target.string()));
+        fmt::format("{} could not be read — set aside as {}", path_text(path), path_text(target)));
     return success();
 }
 

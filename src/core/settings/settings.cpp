@@ -2,6 +2,7 @@
 
 #include "core/platform/credentials.hpp"
 #include "core/settings/file_io.hpp"
+#include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <mutex>
@@ -40,7 +41,7 @@ Result<platform::FileLock> lock_settings_file() {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
-        return filesystem_error(ec, path.parent_path().string());
+        return filesystem_error(ec, path_text(path.parent_path()));
     return lock_for_update(path);
 }
 

@@ -1,5 +1,6 @@
 // The program's data folder and the test whether the program created a distribution.
 
+#include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include "core/lifecycle/file_io.hpp"
@@ -12,10 +13,6 @@ namespace karv {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path utf8_path(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 std::optional<std::string> usable_env(std::string_view name) {
     auto value = platform::get_env(name);
@@ -40,13 +37,13 @@ fs::path data_dir() {
     auto base = usable_env("APPDATA");
     if (!base)
         base = usable_env("USERPROFILE");
-    return fs::path(base ? utf8_path(*base) : fs::path(".")) / "karv";
+    return (base ? path_from_utf8(*base) : fs::path(".")) / "karv";
 }
 
 Result<fs::path> data_subdir(const std::vector<std::string>& components) {
     auto dir = data_dir();
     for (const auto& component : components)
-        dir /= utf8_path(component);
+        dir /= path_from_utf8(component);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
@@ -61,7 +58,7 @@ bool is_managed(std::string_view name) {
     if (is_cache_folder_name(name))
         return false;
     std::error_code ec;
-    auto folder = data_dir() / utf8_path(name);
+    auto folder = data_dir() / path_from_utf8(name);
     if (fs::is_regular_file(folder / "ext4.vhdx", ec))
         return true;
     return fs::is_directory(folder, ec);

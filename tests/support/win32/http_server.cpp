@@ -3,6 +3,8 @@
 
 #include "support/http_server.hpp"
 
+#include "support/http_request.hpp"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -26,6 +28,8 @@ struct HttpServer::State {
     std::map<std::string, HttpRoute> routes;
     std::map<std::string, int> counts;
     int total = 0;
+    int proxied = 0;
+    std::optional<std::string> proxy_login;
     std::vector<std::thread> connections;
 };
 
@@ -63,8 +67,8 @@ std::string reason(int status) {
     }
 }
 
-// The request's path, or empty when no request head arrived.
-std::string read_request_path(SOCKET s) {
+// The request's head, or empty when no request head arrived.
+std::string read_request_head(SOCKET s) {
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
@@ -73,25 +77,33 @@ std::string read_request_path(SOCKET s) {
             return {};
         head.append(buffer, static_cast<std::size_t>(n));
     }
-    auto first = head.find(' ');
-    auto second = head.find(' ', first + 1);
-    if (first == std::string::npos || second == std::string::npos)
-        return {};
-    return head.substr(first + 1, second - first - 1);
+    return head.substr(0, head.find("\r\n\r\n"));
 }
 
 void handle(const std::shared_ptr<HttpServer::State>& state, SOCKET s) {
-    std::string path = read_request_path(s);
+    auto request = parse_request_head(read_request_head(s));
+    std::string path = request ? request->path : "";
     HttpRoute route;
+    bool refused = false;
     {
         std::lock_guard lock(state->mutex);
         ++state->total;
         ++state->counts[path];
+        if (request && request->proxied) {
+            ++state->proxied;
+            refused = state->proxy_login && request->proxy_authorization != state->proxy_login;
+        }
         auto it = state->routes.find(path);
         if (it != state->routes.end())
             route = it->second;
         else
             route = HttpRoute{404, "not found\n"};
+    }
+    if (refused) {
+        send_all(s, proxy_login_required_response());
+        ::shutdown(s, SD_BOTH);
+        ::closesocket(s);
+        return;
     }
     std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reason(route.status) +
                        "\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";
@@ -189,6 +201,20 @@ int HttpServer::requests(const std::string& path) const {
 int HttpServer::total_requests() const {
     std::lock_guard lock(state_->mutex);
     return state_->total;
+}
+
+void HttpServer::require_proxy_login(const std::string& user, const std::string& password) {
+    std::lock_guard lock(state_->mutex);
+    state_->proxy_login = basic_credentials(user, password);
+}
+
+int HttpServer::proxied_requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->proxied;
+}
+
+std::string HttpServer::proxy_address() const {
+    return url();
 }
 
 } // namespace karv::test

@@ -1,6 +1,7 @@
 #include "core/platform/posix/host_store.hpp"
 
 #include "core/platform/environment.hpp"
+#include "core/text/path_text.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,7 +14,7 @@ namespace karv::platform::posix {
 std::filesystem::path host_store_dir() {
     auto state = get_env("XDG_STATE_HOME");
     if (state && !state->empty())
-        return std::filesystem::path(*state) / "karv-host";
+        return path_from_utf8(*state) / "karv-host";
     auto home = get_env("HOME");
     std::filesystem::path base = (home && !home->empty()) ? *home : ".";
     return base / ".local" / "state" / "karv-host";

@@ -1,5 +1,7 @@
 #include "core/platform/program_lookup.hpp"
 
+#include "core/text/path_text.hpp"
+
 #include <climits>
 #include <unistd.h>
 
@@ -10,7 +12,7 @@ std::optional<std::filesystem::path> executable_dir() {
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
         return std::nullopt;
-    return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
+    return path_from_utf8(std::string_view(buffer, static_cast<std::size_t>(n))).parent_path();
 }
 
 std::vector<std::filesystem::path> system_dirs() {

@@ -6,6 +6,7 @@
 
 #include "core/platform/posix/host_store.hpp"
 #include "core/text/ascii.hpp"
+#include "core/text/path_text.hpp"
 #include "core/text/unicode.hpp"
 
 #include <nlohmann/json.hpp>
@@ -63,7 +64,7 @@ std::optional<fs::path> find_child(const fs::path& dir, std::string_view name) {
     if (fs::is_directory(dir / std::string(name), ec))
         return dir / std::string(name);
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec) && same_name(it->path().filename().string(), name))
+        if (it->is_directory(ec) && same_name(path_text(it->path().filename()), name))
             return it->path();
     }
     return std::nullopt;
@@ -200,7 +201,7 @@ std::vector<std::string> RegistryKey::subkey_names() const {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(impl_->dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = path_text(it->path().filename());
         if (it->is_directory(ec) && unicode::is_valid_utf8(name))
             names.push_back(name);
     }

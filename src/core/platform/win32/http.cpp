@@ -1,13 +1,15 @@
 // HTTP through WinHTTP. The proxy comes from the environment variables that other HTTP clients
-// read (ALL_PROXY, HTTPS_PROXY or HTTP_PROXY by scheme, NO_PROXY), else from the system's
-// automatic proxy settings. A stall is WinHTTP's receive time-out.
+// read (ALL_PROXY, HTTPS_PROXY or HTTP_PROXY by scheme, NO_PROXY; see proxy_environment.hpp),
+// and only from them: without such a variable the request goes straight to the server. The
+// login of the proxy's URL answers a proxy that asks for one (407). A stall is WinHTTP's
+// receive time-out.
 
 #include "core/platform/http.hpp"
 
 #include "core/platform/http_head.hpp"
+#include "core/platform/proxy_environment.hpp"
 #include "core/text/ascii.hpp"
 
-#include "core/platform/environment.hpp"
 #include "core/platform/win32/text.hpp"
 
 #include <fmt/format.h>
@@ -65,61 +67,47 @@ Error last_failure(const HttpOptions& options) {
     return Error::process(failure_text(code));
 }
 
-std::optional<std::string> env_value(std::string_view name) {
-    auto value = get_env(name);
-    if (!value || text::trim(*value).empty())
-        return std::nullopt;
-    return std::string(text::trim(*value));
-}
-
-// The proxy that the environment names for the scheme, as WinHTTP takes it ("host:port").
-std::optional<std::string> environment_proxy(bool secure) {
-    std::vector<std::string_view> names = {"ALL_PROXY", "all_proxy"};
-    if (secure)
-        names.insert(names.end(), {"HTTPS_PROXY", "https_proxy"});
-    else
-        names.insert(names.end(), {"HTTP_PROXY", "http_proxy"});
-    for (auto name : names) {
-        if (auto value = env_value(name)) {
-            std::string proxy = *value;
-            if (auto scheme = proxy.find("://"); scheme != std::string::npos)
-                proxy.erase(0, scheme + 3);
-            if (auto at = proxy.rfind('@'); at != std::string::npos)
-                proxy.erase(0, at + 1);
-            if (auto slash = proxy.find('/'); slash != std::string::npos)
-                proxy.erase(slash);
-            if (!proxy.empty())
-                return proxy;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string bypass_list() {
-    auto value = env_value("NO_PROXY");
-    if (!value)
-        value = env_value("no_proxy");
-    std::string list = value.value_or("");
-    for (char& c : list)
-        if (c == ',')
-            c = ';';
-    return list;
-}
-
-Handle open_session(bool secure) {
-    if (auto proxy = environment_proxy(secure)) {
-        std::wstring name = win32::widen(*proxy);
-        std::wstring bypass = win32::widen(bypass_list());
+Handle open_session(const std::optional<ProxyServer>& proxy) {
+    if (proxy) {
+        std::wstring name = win32::widen(proxy->address);
         return Handle(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
-                                  bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
+                                  WINHTTP_NO_PROXY_BYPASS, 0));
     }
-#ifdef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
-    if (HINTERNET session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0))
-        return Handle(session);
-#endif
-    return Handle(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+    return Handle(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                               WINHTTP_NO_PROXY_BYPASS, 0));
+}
+
+// The strongest scheme both sides know, as WinHTTP's own guidance orders them.
+DWORD chosen_scheme(DWORD supported) {
+    for (DWORD scheme : {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM,
+                         WINHTTP_AUTH_SCHEME_DIGEST, WINHTTP_AUTH_SCHEME_BASIC})
+        if (supported & scheme)
+            return scheme;
+    return 0;
+}
+
+// Hands the proxy's login to the request after a 407; false when the proxy offers no scheme
+// WinHTTP can answer with.
+bool set_proxy_login(HINTERNET request, const ProxyServer& proxy) {
+    DWORD supported = 0, first = 0, target = 0;
+    if (!WinHttpQueryAuthSchemes(request, &supported, &first, &target))
+        return false;
+    DWORD scheme = chosen_scheme(supported);
+    if (scheme == 0)
+        return false;
+    std::wstring user = win32::widen(proxy.username);
+    std::wstring password = win32::widen(proxy.password);
+    return WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, scheme, user.c_str(),
+                                 password.c_str(), nullptr) != FALSE;
+}
+
+DWORD status_code(HINTERNET request) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        return 0;
+    return status;
 }
 
 std::optional<std::wstring> query_text(HINTERNET request, DWORD what) {
@@ -171,7 +159,8 @@ Result<HttpStream> HttpStream::open(std::string_view url, const HttpOptions& opt
 
     auto impl = std::make_unique<Impl>();
     impl->options = options;
-    impl->session = open_session(secure);
+    auto proxy = environment_proxy(secure, win32::narrow(host));
+    impl->session = open_session(proxy);
     if (!impl->session.h)
         return last_failure(options);
     int connect = static_cast<int>(options.connect_timeout.count());
@@ -185,16 +174,22 @@ Result<HttpStream> HttpStream::open(std::string_view url, const HttpOptions& opt
                                               secure ? WINHTTP_FLAG_SECURE : 0));
     if (!impl->request.h)
         return last_failure(options);
-    if (!WinHttpSendRequest(impl->request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(impl->request.h, nullptr))
-        return last_failure(options);
-
+    // A proxy that asks for a login gets the one of its URL, once; a second 407 stands.
+    bool login_sent = false;
     DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(impl->request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-        return last_failure(options);
+    for (;;) {
+        if (!WinHttpSendRequest(impl->request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+            !WinHttpReceiveResponse(impl->request.h, nullptr))
+            return last_failure(options);
+        status = status_code(impl->request.h);
+        if (status == 0)
+            return last_failure(options);
+        if (status != HTTP_STATUS_PROXY_AUTH_REQ || login_sent || !proxy ||
+            proxy->username.empty() || !set_proxy_login(impl->request.h, *proxy))
+            break;
+        login_sent = true;
+    }
     impl->status = status;
     if (status >= 400) {
         auto reason = query_text(impl->request.h, WINHTTP_QUERY_STATUS_TEXT);

@@ -9,15 +9,4 @@ bool stderr_is_terminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-void write_stderr(std::string_view bytes) {
-    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-            written == 0)
-            return;
-        bytes.remove_prefix(written);
-    }
-}
-
 } // namespace karv::platform
