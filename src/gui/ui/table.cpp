@@ -1,0 +1,41 @@
+#include "gui/ui/blocks.hpp"
+#include "gui/ui/palette.hpp"
+
+namespace karv::gui {
+
+Element ui_table_header(const std::vector<Column>& columns) {
+    Element header;
+    header.flex_row()
+        .padding_x(rem(0.75))
+        .padding_y(rem(0.25))
+        .border_bottom(1)
+        .border_color(palette::border)
+        .text_size(rem(0.875))
+        .font_weight(700)
+        .text_color(palette::muted_text);
+    for (const auto& column : columns)
+        header.child(div().width(px(column.width_px)).child(column.title));
+    return header;
+}
+
+Element ui_cell(std::string text, float width_px) {
+    return text_ellipsis(div().width(px(width_px)).overflow_hidden().child(std::move(text)));
+}
+
+Element ui_table_row(std::string id, bool selected) {
+    Element row;
+    row.id(std::move(id))
+        .flex_row()
+        .padding_x(rem(0.75))
+        .padding_y(rem(0.25))
+        .text_size(rem(0.875))
+        .text_color(palette::text)
+        .cursor_pointer();
+    if (selected)
+        row.bg(palette::selection).border_left(2).border_color(palette::accent);
+    else
+        row.hover({.background = palette::light_background});
+    return row;
+}
+
+} // namespace karv::gui
