@@ -17,6 +17,8 @@ phase "Linux: build"
 bash scripts/build.sh linux
 phase "Linux: tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+phase "Linux: the window under Xvfb"
+bash scripts/gui_check.sh build
 
 # Wine's server and services start before anything runs a Windows program under a captured
 # stream (see scripts/wine.sh); the server is stopped however this script ends.
