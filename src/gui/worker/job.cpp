@@ -14,14 +14,18 @@ namespace {
 template <class... Fs> struct Arms : Fs... { using Fs::operator()...; };
 template <class... Fs> Arms(Fs...) -> Arms<Fs...>;
 
+// A path's native form as UTF-8: bytes on Linux, UTF-16 units on Windows.
+[[maybe_unused]] std::string lossy_utf8(const std::string& native) {
+    return unicode::utf8_lossy(native);
+}
+[[maybe_unused]] std::string lossy_utf8(const std::wstring& native) {
+    return unicode::utf8_from_utf16(std::u16string(native.begin(), native.end()), false);
+}
+
 } // namespace
 
 std::string path_label(const std::filesystem::path& path) {
-    const auto& native = path.native();
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>)
-        return unicode::utf8_from_utf16(std::u16string(native.begin(), native.end()), false);
-    else
-        return unicode::utf8_lossy(native);
+    return lossy_utf8(path.native());
 }
 
 std::string job_label(const Job& job) {
