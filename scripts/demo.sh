@@ -22,3 +22,16 @@ for cmd in "create dev" "start dev" "list" "info dev" "stop dev" "delete dev" "l
   echo "\$ karv $cmd"
   $karv $cmd || echo "(exit status $?)"
 done
+
+echo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "\$ karv create web && karv gui"
+  $karv create web >/dev/null
+  echo "== The window opens on the same simulated host; close it or press ctrl-q to end the demo."
+  $karv gui || echo "(exit status $?)"
+else
+  echo "== No display here, so the desktop window (\`karv gui\`) is not opened. To see it on the"
+  echo "   simulated host under a virtual X server, with screenshots saved to build/artefacts:"
+  echo "     bash scripts/gui_check.sh"
+  echo "   or, with a display of your own: bash scripts/demo.sh from a graphical session."
+fi

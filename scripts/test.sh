@@ -18,6 +18,8 @@ phase "Linux: build"
 bash scripts/build.sh linux
 phase "Linux: tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+phase "Linux: the window under Xvfb"
+bash scripts/gui_check.sh build
 
 # The worker's channels and loop once more under ThreadSanitizer, in a small build of their own.
 phase "Linux: worker under ThreadSanitizer"

@@ -1,0 +1,11 @@
+#include "gui/app/karv.hpp"
+#include "gui/pages.hpp"
+
+namespace karv::gui {
+
+// Not drawn yet: an empty page area.
+Element render_tasks_page(const Karv&, const std::weak_ptr<Karv>&) {
+    return div().size_full();
+}
+
+} // namespace karv::gui
