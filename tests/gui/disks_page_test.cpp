@@ -1,6 +1,7 @@
 // The Disks page drawn from the root view's state: Mount by the disk selection, the rows with
 // their sizes, and what each click sends or opens.
 
+#include "core/lifecycle/file_io.hpp"
 #include "gui/page_fixture.hpp"
 #include "gui/pages.hpp"
 
@@ -124,6 +125,26 @@ TEST_F(DisksPage, ClicksSendTheirJobSelectOrOpenTheMountDialog) {
             EXPECT_FALSE(karv->dialog);
         }
     }
+}
+
+// The click only asks for one existing file; the chosen image is mounted, a cancelled prompt
+// changes nothing.
+TEST_F(DisksPage, MountAnImageAsksForOneFileThenMountsIt) {
+    const int redraws = ui.redraws;
+    click(page(), "mount-image");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_FALSE(karv->dialog);
+    EXPECT_EQ(ui.redraws, redraws);
+    ASSERT_EQ(ui.picker.requests.size(), 1u);
+    const auto& request = ui.picker.open_request(0);
+    EXPECT_TRUE(request.files && !request.directories && !request.multiple);
+    ui.picker.answer(PickCancelled{});
+    EXPECT_TRUE(sent().empty());
+
+    click(page(), "mount-image");
+    ui.picker.answer(std::vector<std::string>{"/images/data.vhdx"});
+    EXPECT_EQ(sent(),
+              (std::vector<Job>{Job{Job::MountImage{path_from_utf8("/images/data.vhdx")}}}));
 }
 
 } // namespace

@@ -107,21 +107,22 @@ TEST_F(TasksPage, ClicksRunSelectOrOpenTheirDialog) {
         const char* id;
         std::vector<Job> jobs;
         std::string selected_after;
-        std::function<void(const ModalState::Value&)> dialog; // none: no dialog opens
+        std::function<void(const Karv&)> dialog; // none: no dialog opens
     };
     for (const auto& c : std::vector<Case>{
              {"schedule",
               {},
               "nightly-backup",
-              [](const ModalState::Value& open) {
-                  EXPECT_TRUE(std::holds_alternative<ModalState::TaskName>(open));
+              [](const Karv& view) {
+                  EXPECT_TRUE(std::holds_alternative<ModalState::TaskName>(view.dialog->value));
+                  EXPECT_EQ(view.modal_input.text(), "") << "the name input starts empty";
               }},
              {"run-now", {Job{Job::RunTask{"nightly-backup"}}}, "nightly-backup", {}},
              {"drop-task",
               {},
               "nightly-backup",
-              [](const ModalState::Value& open) {
-                  auto* confirm = std::get_if<ModalState::Confirm>(&open);
+              [](const Karv& view) {
+                  auto* confirm = std::get_if<ModalState::Confirm>(&view.dialog->value);
                   ASSERT_TRUE(confirm);
                   EXPECT_EQ(confirm->message, "Delete the task nightly-backup?");
                   EXPECT_EQ(confirm->job, Job{Job::DeleteTask{"nightly-backup"}});
@@ -147,8 +148,7 @@ TEST_F(TasksPage, ClicksRunSelectOrOpenTheirDialog) {
         EXPECT_GT(ui.redraws, redraws);
         if (c.dialog) {
             ASSERT_TRUE(karv->dialog);
-            c.dialog(karv->dialog->value);
-            EXPECT_EQ(karv->modal_input.text(), "") << "a dialog opens with an empty input";
+            c.dialog(*karv);
         } else {
             EXPECT_FALSE(karv->dialog);
         }

@@ -24,10 +24,11 @@ ClickHandler on_run_task_now_click(const std::weak_ptr<Karv>& handle, std::strin
     });
 }
 
+// Nothing runs until the user answers "Yes"; the confirmation replaces any open dialog.
 ClickHandler on_delete_task_click(const std::weak_ptr<Karv>& handle, std::string name) {
-    return dialog_click(handle, [name = std::move(name)](Karv& karv) {
-        karv.open_modal("", ModalState{ModalState::Confirm{fmt::format("Delete the task {}?", name),
-                                                           Job{Job::DeleteTask{name}}}});
+    return view_click(handle, [name = std::move(name)](Karv& karv) {
+        karv.dialog = ModalState{ModalState::Confirm{fmt::format("Delete the task {}?", name),
+                                                     Job{Job::DeleteTask{name}}}};
     });
 }
 
