@@ -1,0 +1,251 @@
+// The Network, USB, Tasks and Disks pages end to end: clicks in the drawn window, the real
+// worker thread, and the simulated Windows host answering it.
+
+#include "core/lifecycle/file_io.hpp"
+#include "gui/app/karv.hpp"
+#include "gui/manual_ui_host.hpp"
+#include "gui/page_check.hpp"
+#include "support/fake_host.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
+
+namespace karv::gui {
+namespace {
+
+using nlohmann::json;
+using testing::label_of;
+
+// One running machine "dev" at 172.20.1.2, two port-proxy rules on 8080, one shared USB device
+// and one mountable disk beside the boot disk.
+class SystemPagesHost : public ::testing::Test {
+  protected:
+    test::FakeHost host;
+    test::ManualUiHost ui;
+    std::shared_ptr<Karv> karv;
+
+    void SetUp() override {
+        host.import_distribution("dev", true);
+        auto distros = json::parse(test::read_file(host.state / "distros.json"));
+        for (auto& d : distros)
+            if (d["name"] == "dev") {
+                d["state"] = "Running";
+                d["ipv4"] = "172.20.1.2";
+            }
+        test::write_file(host.state / "distros.json", distros.dump());
+        write_state("netsh.json", {{"portproxy",
+                                    {{{"listenaddress", "0.0.0.0"},
+                                      {"listenport", "8080"},
+                                      {"connectaddress", "172.20.1.2"},
+                                      {"connectport", "80"}},
+                                     {{"listenaddress", "127.0.0.1"},
+                                      {"listenport", "8080"},
+                                      {"connectaddress", "172.20.1.3"},
+                                      {"connectport", "8000"}}}},
+                                   {"firewall",
+                                    {{{"name", "karv 8080"},
+                                      {"dir", "in"},
+                                      {"action", "allow"},
+                                      {"protocol", "TCP"},
+                                      {"localport", "8080"}}}}});
+        write_state("usbipd.json", {{"devices",
+                                     {{{"busid", "1-4"},
+                                       {"vid_pid", "0403:6001"},
+                                       {"description", "USB Serial Converter"},
+                                       {"guid", "a9e2b4c1-0000-0000-0000-000000000001"},
+                                       {"client", nullptr}}}}});
+        write_state("disks.json", {{"boot", 0},
+                                   {"disks",
+                                    {{{"DeviceID", "\\\\.\\PHYSICALDRIVE0"},
+                                      {"Model", "Boot SSD"},
+                                      {"Size", 1000202273280ULL},
+                                      {"Index", 0},
+                                      {"InterfaceType", "NVMe"}},
+                                     {{"DeviceID", "\\\\.\\PHYSICALDRIVE1"},
+                                      {"Model", "Backup HDD"},
+                                      {"Size", 2000398934016ULL},
+                                      {"Index", 1},
+                                      {"InterfaceType", "USB"}}}}});
+        auto created = Karv::create(ui);
+        ASSERT_TRUE(created.ok()) << created.error().text();
+        karv = std::move(*created);
+        ASSERT_TRUE(settle([&] { return ended(karv->status_line); }));
+    }
+
+    void TearDown() override {
+        // The worker is idle before the host goes.
+        if (karv)
+            settle([&] { return ended(karv->status_line); });
+    }
+
+    void write_state(const std::string& file, const json& value) const {
+        test::write_file(host.state / file, value.dump());
+    }
+
+    // Runs the event pump until `done` holds, for at most ten seconds.
+    template <class Done> bool settle(Done done) {
+        for (int pass = 0; pass < 1000; ++pass) {
+            ui.advance(std::chrono::milliseconds(60));
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    static bool ended(std::string_view status) {
+        return status.ends_with(": done") || status.ends_with(": failed");
+    }
+
+    // Runs `act`, then the event pump until the job `label` has ended and its events are
+    // applied. Every earlier job has ended already, so no older status can pass for it.
+    template <class Act> void run(Act act, const std::string& label) {
+        karv->status_line.clear();
+        act();
+        ASSERT_TRUE(settle([&] { return ended(karv->status_line); })) << label;
+        EXPECT_EQ(karv->status_line, label + ": done");
+    }
+
+    // Shows the page; its reads end with the machine list.
+    void open_page(Page page) {
+        run([&] { karv->select_page(page); }, "Reading distributions");
+        ASSERT_FALSE(karv->dialog);
+    }
+
+    Element window() const { return karv->render(karv); }
+    void click(std::string_view id) { testing::click(window(), id); }
+    void click(std::string_view id, const std::string& label) {
+        run([&] { click(id); }, label);
+    }
+    bool shows(std::string_view id) const {
+        Element drawn = window();
+        return testing::find_node(drawn.node(), id) != nullptr;
+    }
+    bool live(std::string_view id) const {
+        Element drawn = window();
+        return static_cast<bool>(testing::node_by_id(drawn, id).on_click);
+    }
+    std::vector<std::string> cells(std::string_view row) const {
+        std::vector<std::string> texts;
+        Element drawn = window();
+        for (const auto& cell : testing::node_by_id(drawn, row).children)
+            texts.push_back(label_of(cell.node()));
+        return texts;
+    }
+    // Types `input` into the open dialog and confirms it.
+    void confirm(const std::string& input) {
+        ASSERT_TRUE(karv->dialog);
+        karv->modal_input.set_text(input);
+        click("modal-ok");
+    }
+    void confirm(const std::string& input, const std::string& label) {
+        run([&] { confirm(input); }, label);
+    }
+    std::string notice() const {
+        if (!karv->dialog)
+            return "";
+        auto* notice = std::get_if<ModalState::Notice>(&karv->dialog->value);
+        return notice ? notice->title + ": " + notice->body : "another dialog";
+    }
+    std::vector<std::string> rules() const {
+        std::vector<std::string> out;
+        const json netsh = json::parse(test::read_file(host.state / "netsh.json"));
+        for (const auto& r : netsh["portproxy"])
+            out.push_back(r["listenaddress"].get<std::string>() + ":" +
+                          r["listenport"].get<std::string>());
+        return out;
+    }
+};
+
+TEST_F(SystemPagesHost, PublishAPortThenRemoveExactlyTheRulesClicked) {
+    open_page(Page::Network);
+    EXPECT_TRUE(shows("forward-0.0.0.0-8080") && shows("forward-127.0.0.1-8080"));
+    ASSERT_TRUE(live("publish")) << "the only machine is the target";
+
+    click("publish");
+    confirm("3000", "Publishing port 3000");
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(cells("forward-0.0.0.0-3000"),
+              (std::vector<std::string>{"0.0.0.0", "3000", "172.20.1.2", "3000", "Remove"}));
+    EXPECT_EQ(rules(),
+              (std::vector<std::string>{"0.0.0.0:8080", "127.0.0.1:8080", "0.0.0.0:3000"}));
+
+    click("drop-0.0.0.0-3000", "Removing the forward on 3000");
+    EXPECT_FALSE(shows("forward-0.0.0.0-3000"));
+    // Of the two rules on 8080, only the one on 127.0.0.1 goes.
+    click("drop-127.0.0.1-8080", "Removing the forward on 8080");
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(rules(), (std::vector<std::string>{"0.0.0.0:8080"}));
+    EXPECT_TRUE(shows("forward-0.0.0.0-8080"));
+    EXPECT_FALSE(shows("forward-127.0.0.1-8080"));
+}
+
+TEST_F(SystemPagesHost, AttachThenDetachTheSelectedDevice) {
+    open_page(Page::Usb);
+    EXPECT_EQ(cells("usb-1-4"),
+              (std::vector<std::string>{"1-4", "USB Serial Converter", "Shared"}));
+    EXPECT_FALSE(live("attach"));
+    click("usb-1-4");
+    ASSERT_TRUE(live("attach") && live("detach"));
+
+    click("attach", "Attaching 1-4");
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(cells("usb-1-4").back(), "Attached");
+
+    click("detach", "Detaching 1-4");
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(cells("usb-1-4").back(), "Shared");
+    EXPECT_EQ(karv->selected_usb, "1-4");
+}
+
+TEST_F(SystemPagesHost, ScheduleRunAndDeleteATask) {
+    open_page(Page::Tasks);
+    ASSERT_FALSE(shows("task-backup"));
+    click("schedule");
+    confirm("backup");
+    confirm("make backup");
+    confirm("02:30", "Scheduling backup");
+    EXPECT_EQ(notice(), "");
+    ASSERT_TRUE(shows("task-backup"));
+    EXPECT_EQ(cells("task-backup").front(), "backup");
+
+    click("task-backup");
+    click("run-now", "Running backup");
+    EXPECT_EQ(notice(), "");
+    EXPECT_NE(std::find(karv->log.begin(), karv->log.end(), "backup: started"), karv->log.end());
+
+    click("drop-task");
+    ASSERT_TRUE(karv->dialog);
+    EXPECT_EQ(std::get<ModalState::Confirm>(karv->dialog->value).message,
+              "Delete the task backup?");
+    click("modal-ok", "Deleting backup");
+    EXPECT_EQ(notice(), "");
+    EXPECT_FALSE(shows("task-backup"));
+    // The deleted task is no longer selected: nothing is left to run or delete.
+    EXPECT_FALSE(karv->selected_task);
+    EXPECT_FALSE(live("run-now") || live("drop-task"));
+}
+
+TEST_F(SystemPagesHost, MountAnImageThenTheSelectedDisk) {
+    test::write_file(host.root / "data.vhdx", "vhdx");
+    open_page(Page::Disks);
+    EXPECT_EQ(cells("disk-\\\\.\\PHYSICALDRIVE1"),
+              (std::vector<std::string>{"\\\\.\\PHYSICALDRIVE1", "Backup HDD", "1.82 TB", "USB"}));
+    EXPECT_FALSE(shows("disk-\\\\.\\PHYSICALDRIVE0")) << "never the boot disk";
+
+    click("mount-image");
+    const std::string image = path_text(host.root / "data.vhdx");
+    run([&] { ui.picker.answer(std::vector<std::string>{image}); }, "Mounting " + image);
+    EXPECT_EQ(notice(), "Mounted: Mounted at /mnt/wsl/" + image);
+
+    click("disk-\\\\.\\PHYSICALDRIVE1");
+    click("mount");
+    confirm("1", "Mounting \\\\.\\PHYSICALDRIVE1");
+    EXPECT_EQ(notice(), "Mounted: Mounted at /mnt/wsl/PHYSICALDRIVE1");
+}
+
+} // namespace
+} // namespace karv::gui
