@@ -34,4 +34,13 @@ else()
   target_link_libraries(karv_deps INTERFACE fmt::fmt nlohmann_json::nlohmann_json CLI11::CLI11)
   target_link_libraries(karv_platform_libs INTERFACE CURL::libcurl OpenSSL::Crypto
                                                      Threads::Threads)
+  # The Linux window: Dear ImGui's draw lists and OpenGL 3 renderer (Debian's libimgui.a holds
+  # the backends), GLFW, and FreeType for the fonts.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+  find_package(glfw3 REQUIRED)
+  find_package(OpenGL REQUIRED)
+  find_package(Freetype REQUIRED)
+  target_link_libraries(karv_gui_libs INTERFACE PkgConfig::IMGUI glfw OpenGL::GL
+                                                Freetype::Freetype ${CMAKE_DL_LIBS})
 endif()

@@ -8,4 +8,6 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
   build-essential cmake ninja-build pkg-config ca-certificates \
   libcli11-dev nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libssl-dev \
   libgtest-dev libgmock-dev googletest \
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 \
+  libimgui-dev libglfw3-dev libgl-dev libfreetype-dev fonts-dejavu-core \
+  xvfb xauth xdotool x11-utils zenity imagemagick
