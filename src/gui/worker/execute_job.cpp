@@ -74,14 +74,6 @@ Result<Events> mount(std::string_view target, MountOptions options) {
 
 } // namespace
 
-std::vector<DistroDetails> details_for_rows(std::vector<DistroRow> rows) {
-    std::vector<DistroDetails> details;
-    details.reserve(rows.size());
-    for (const auto& row : rows)
-        details.push_back(distribution_details(row.name, true));
-    return details;
-}
-
 Result<Events> execute_job(Job job) {
     using J = Job;
     return std::visit(
