@@ -18,6 +18,12 @@ bash scripts/build.sh linux
 phase "Linux: tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The worker's channels and loop once more under ThreadSanitizer, in a small build of their own.
+phase "Linux: worker under ThreadSanitizer"
+cmake -S tests/tsan -B build-tsan -G Ninja >/dev/null
+cmake --build build-tsan -j "$jobs"
+ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+
 # Wine's server and services start before anything runs a Windows program under a captured
 # stream (see scripts/wine.sh); the server is stopped however this script ends.
 phase "Windows: Wine prefix"

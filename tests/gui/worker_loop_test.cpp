@@ -1,7 +1,6 @@
 // The worker's loop with a job executor of the test's own: the events of a job, failures, the
 // order of jobs and the end of the loop, and the system thread the worker runs on.
 
-#include "gui/event_text.hpp"
 #include "gui/worker/detached_thread.hpp"
 #include "gui/worker/worker.hpp"
 
@@ -15,6 +14,19 @@ namespace karv::gui {
 namespace {
 
 using Texts = std::vector<std::string>;
+
+// The events these tests see, one line each.
+std::string event_text(const WorkerEvent& event) {
+    if (auto* e = std::get_if<WorkerEvent::Progress>(&event.value))
+        return "progress: " + e->text;
+    if (auto* e = std::get_if<WorkerEvent::Log>(&event.value))
+        return (e->partial ? "partial: " : "log: ") + e->text;
+    if (auto* e = std::get_if<WorkerEvent::Failed>(&event.value))
+        return "failed: " + e->label + " | " + e->message + (e->quiet ? " (quiet)" : "");
+    if (auto* e = std::get_if<WorkerEvent::Mounted>(&event.value))
+        return "mounted: " + e->mount_point;
+    return "other";
+}
 
 // Reports what a stepped operation reports, then answers by the job's name: "bad" fails after
 // its first line, anything else replies with one mount point named after it.
@@ -53,7 +65,7 @@ Texts run_jobs(std::vector<Job> jobs) {
     Texts texts;
     // The loop and its report sink hold the only senders: the channel closes when it ends.
     while (auto event = event_receiver.receive())
-        texts.push_back(test::event_text(*event));
+        texts.push_back(event_text(*event));
     worker.join();
     return texts;
 }
@@ -144,11 +156,18 @@ TEST(WorkerLoop, TheReportSinkGoesWithTheLoop) {
     return buffer[bytes - 4096];
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's own per-thread state takes a large part of every thread's stack block.
+constexpr std::size_t kStackProbe = 256 * 1024;
+#else
+constexpr std::size_t kStackProbe = 1536 * 1024;
+#endif
+
 TEST(DetachedThread, RunsTheBodyOnANamedThreadWithTheStackAskedFor) {
     auto name = std::make_shared<std::promise<std::string>>();
     auto future = name->get_future();
     auto started = start_detached_thread(kWorkerThreadName, kWorkerStackSize, [name] {
-        use_stack(1536 * 1024);
+        use_stack(kStackProbe);
         name->set_value(current_thread_name());
     });
     ASSERT_TRUE(started.ok()) << started.error().text();

@@ -14,14 +14,18 @@ namespace {
 template <class... Fs> struct Arms : Fs... { using Fs::operator()...; };
 template <class... Fs> Arms(Fs...) -> Arms<Fs...>;
 
-} // namespace
-
-std::string path_label(const std::filesystem::path& path) {
-    const auto& native = path.native();
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>)
+// Windows keeps names in UTF-16 (where a lone surrogate may stand), other systems in bytes.
+template <class Native> std::string lossy_text(const Native& native) {
+    if constexpr (std::is_same_v<typename Native::value_type, wchar_t>)
         return unicode::utf8_from_utf16(std::u16string(native.begin(), native.end()), false);
     else
         return unicode::utf8_lossy(native);
+}
+
+} // namespace
+
+std::string path_label(const std::filesystem::path& path) {
+    return lossy_text(path.native());
 }
 
 std::string job_label(const Job& job) {
