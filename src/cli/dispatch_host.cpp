@@ -11,6 +11,7 @@
 #include "core/settings/settings.hpp"
 #include "core/text/ascii.hpp"
 #include "core/usb/usb.hpp"
+#include "gui/app/run_gui.hpp"
 
 #include <fmt/format.h>
 
@@ -196,9 +197,7 @@ Status run_host_command(const Command& command) {
             [](const Command::Forward& f) { return run_forward(f.command); },
             [](const Command::Usb& u) { return run_usb(u.command); },
             [](const Command::Task& t) { return run_task_command(t.command); },
-            [](const Command::Gui&) -> Status {
-                return error_message("gui: the desktop window is not part of this build");
-            },
+            [](const Command::Gui&) { return gui::run_gui(); },
             [](const auto&) -> Status {
                 return error_message("not a Windows-side or host subcommand");
             },

@@ -222,10 +222,18 @@ TEST_F(CliHostTest, OpenCodeAndGui) {
     auto ghost = karv({"code", "ghost"});
     EXPECT_EQ(ghost.exit_code, 1);
     EXPECT_EQ(ghost.stderr_text, "error: ghost: not registered\n");
+}
 
+// Without a display the window cannot open: the run ends at once with the reason, and nothing
+// was asked of WSL (no worker, no job).
+TEST_F(CliHostTest, GuiWithoutADisplayEndsWithTheReason) {
+    host.set_env("DISPLAY", std::nullopt);
+    host.set_env("WAYLAND_DISPLAY", std::nullopt);
     auto gui = karv({"gui"});
     EXPECT_EQ(gui.exit_code, 1);
-    EXPECT_EQ(gui.stderr_text, "error: gui: the desktop window is not part of this build\n");
+    EXPECT_TRUE(gui.stderr_text.starts_with("error: cannot open a window")) << gui.stderr_text;
+    EXPECT_EQ(gui.stdout_text, "");
+    EXPECT_TRUE(host.calls_of("wsl.exe").empty());
 }
 
 } // namespace

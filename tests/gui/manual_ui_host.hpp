@@ -1,8 +1,10 @@
 #pragma once
 // The window's event loop on a manual clock: timers run when a test advances the clock past
-// their time, posted tasks when it runs them, and redraw requests are counted.
+// their time, posted tasks when it runs them, and redraw requests are counted. Path choosers
+// answer when the test says so.
 
 #include "gui/app/ui_host.hpp"
+#include "gui/fake_path_picker.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +22,7 @@ class ManualUiHost : public gui::UiHost {
         timers.push_back({now + delay, std::move(task)});
     }
     void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+    gui::PathPicker& path_picker() override { return picker; }
 
     // Moves the clock forward step by step, running each timer when its time comes (in the
     // order of their times, then of their starts); a timer started by one runs in the same
@@ -57,6 +60,7 @@ class ManualUiHost : public gui::UiHost {
     std::vector<Timer> timers;
     std::vector<std::function<void()>> posted;
     int redraws = 0;
+    FakePathPicker picker;
 };
 
 } // namespace karv::test

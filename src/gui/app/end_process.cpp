@@ -1,5 +1,7 @@
 #include "gui/app/end_process.hpp"
 
+#include "core/platform/console.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +9,7 @@ namespace karv::gui {
 
 void end_process(int status) {
     std::fflush(nullptr);
+    platform::restore_console();
     std::_Exit(status);
 }
 

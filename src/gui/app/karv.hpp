@@ -12,6 +12,7 @@
 #include "core/usb/usb.hpp"
 #include "gui/app/ui_host.hpp"
 #include "gui/input/text_field.hpp"
+#include "gui/toolkit/element.hpp"
 #include "gui/worker/channel.hpp"
 #include "gui/worker/job.hpp"
 #include "gui/worker/modal_state.hpp"
@@ -54,6 +55,10 @@ class Karv {
     void set_text_size(float scale);
     // Opens the dialog, replacing any open one, with the prompt input holding `text`.
     void open_modal(std::string text, ModalState state);
+
+    // The window frame around the current page, and the open dialog above it; drawn afresh on
+    // every redraw. `self` is the handle its click handlers keep.
+    Element render(const std::weak_ptr<Karv>& self) const;
 
     UiHost& host() const { return *host_; }
 

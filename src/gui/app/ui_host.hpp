@@ -1,6 +1,9 @@
 #pragma once
-// What the root view needs of the window's event loop: a redraw, a one-shot timer and tasks on
-// the UI thread. The window implements it on its loop; tests on a manual clock.
+// What the root view needs of the window's event loop: a redraw, a one-shot timer, tasks on
+// the UI thread and the system's path choosers. The window implements it on its loop; tests on
+// a manual clock.
+
+#include "gui/toolkit/path_picker.hpp"
 
 #include <chrono>
 #include <functional>
@@ -16,6 +19,8 @@ class UiHost {
     virtual void start_timer(std::chrono::milliseconds delay, std::function<void()> task) = 0;
     // Runs `task` on the UI thread soon; callable from any thread.
     virtual void post(std::function<void()> task) = 0;
+    // The file and folder choosers; their answers arrive on the UI thread.
+    virtual PathPicker& path_picker() = 0;
 };
 
 } // namespace karv::gui

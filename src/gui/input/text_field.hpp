@@ -2,6 +2,7 @@
 // The window's text input, without its drawing: the text, the insertion point and the keys
 // that change them. A character is one Unicode scalar value; the cursor counts characters.
 
+#include "gui/toolkit/focus.hpp"
 #include "gui/toolkit/window.hpp"
 
 #include <cstddef>
@@ -19,6 +20,8 @@ class TextField {
     std::size_t cursor() const { return cursor_; }
     bool masked() const { return masked_; }
     bool multiline() const { return multiline_; }
+    // The field's keyboard focus: a mouse press on its element takes it.
+    const FocusHandle& focus_handle() const { return focus_; }
 
     // Replaces the text; the cursor goes after its last character.
     void set_text(std::string text);
@@ -38,6 +41,7 @@ class TextField {
 
     std::string placeholder_;
     std::string text_;
+    FocusHandle focus_;
     std::size_t cursor_ = 0;
     bool masked_ = false;
     bool multiline_ = false;

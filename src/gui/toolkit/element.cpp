@@ -25,6 +25,7 @@ KARV_SET(on_click, (ClickHandler handler), node_->on_click = std::move(handler))
 KARV_SET(on_key_down, (KeyHandler handler), node_->on_key_down = std::move(handler))
 KARV_SET(track_focus, (FocusHandle handle), node_->focus = std::move(handle))
 KARV_SET(occlude, (), node_->occludes = true)
+KARV_SET(modal_layer, (), node_->modal = true)
 KARV_SET(cursor, (Cursor cursor), s.cursor = cursor)
 
 KARV_SET(flex_row, (), s.direction = Direction::Row)

@@ -47,6 +47,9 @@ class Element {
     // Mouse events that land inside this element stop at it: its ancestors get no click, hover
     // or press from them (a dialog box over the layer that closes it).
     Element& occlude();
+    // A layer that holds the keyboard while it is in the tree (a dialog): keys reach only the
+    // focused element inside it, and a focus outside it is dropped.
+    Element& modal_layer();
     Element& cursor(Cursor cursor);
     Element& cursor_pointer() { return cursor(Cursor::PointingHand); }
 
@@ -158,6 +161,7 @@ struct Node {
     KeyHandler on_key_down;
     std::optional<FocusHandle> focus;
     bool occludes = false;
+    bool modal = false;
 
     Computed computed;
 };

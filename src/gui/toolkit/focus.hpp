@@ -40,6 +40,10 @@ class FocusTracker {
         current_.reset();
     }
     bool holds(const FocusHandle& handle) const { return handle.is_focused(); }
+    bool any() const {
+        auto current = current_.lock();
+        return current && current->focused;
+    }
 
   private:
     std::weak_ptr<FocusHandle::State> current_;

@@ -4,6 +4,39 @@
 
 namespace karv::gui {
 
+namespace {
+
+// The topmost modal layer of the tree: the last one in painting order.
+Node* modal_layer_of(Node& node) {
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+        if (Node* found = modal_layer_of(it->node()))
+            return found;
+    return node.modal ? &node : nullptr;
+}
+
+// The chain from the element tied to the focused handle up to `top`, innermost first; empty
+// when no element under `top` holds the focus.
+std::vector<Node*> focus_chain(Node& top) {
+    std::vector<Node*> chain;
+    std::function<bool(Node&)> find = [&](Node& node) {
+        if (node.focus && node.focus->is_focused()) {
+            chain.push_back(&node);
+            return true;
+        }
+        for (auto& child : node.children) {
+            if (find(child.node())) {
+                chain.push_back(&node);
+                return true;
+            }
+        }
+        return false;
+    };
+    find(top);
+    return chain;
+}
+
+} // namespace
+
 Ui::Ui(Window& window, Render render, RootText root_text)
     : window_(window), render_(std::move(render)), root_text_(root_text),
       on_close_([this] { window_.quit(0); }) {}
@@ -52,6 +85,15 @@ void Ui::on_event(const WindowEvent& event) {
 
 void Ui::on_paint(Painter& painter, Size size) {
     Element root = render_();
+    // A focused control that left the tree, or that a dialog now covers, gives the focus up:
+    // typing must not reach what the user cannot see or reach.
+    if (focus_.any()) {
+        Node* layer = modal_layer_of(root.node());
+        if (focus_chain(layer ? *layer : root.node()).empty()) {
+            focus_.blur();
+            root = render_();
+        }
+    }
     layout(root, size, painter, root_text_);
     paint(root, painter, interaction_);
     tree_ = std::move(root);
@@ -130,24 +172,11 @@ void Ui::key_down(const KeyDown& event) {
     }
     if (!tree_)
         return;
-    // The element tied to the focused handle, and its ancestors.
-    std::vector<Node*> chain;
-    std::function<bool(Node&)> find = [&](Node& node) {
-        if (node.focus && node.focus->is_focused()) {
-            chain.push_back(&node);
-            return true;
-        }
-        for (auto& child : node.children) {
-            if (find(child.node())) {
-                chain.push_back(&node);
-                return true;
-            }
-        }
-        return false;
-    };
+    // The element tied to the focused handle and its ancestors; under a dialog only what lies
+    // inside it.
     Element keep = *tree_;
-    find(keep.node());
-    for (Node* node : chain)
+    Node* layer = modal_layer_of(keep.node());
+    for (Node* node : focus_chain(layer ? *layer : keep.node()))
         if (node->on_key_down)
             node->on_key_down(event);
 }

@@ -12,6 +12,8 @@ void prepare_console() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void restore_console() {}
+
 std::optional<std::size_t> stdout_terminal_width() {
     if (::isatty(STDOUT_FILENO) != 1)
         return std::nullopt;

@@ -44,6 +44,10 @@ void prepare_console() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void restore_console() {
+    restore_console_code_page();
+}
+
 std::optional<std::size_t> stdout_terminal_width() {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE)
