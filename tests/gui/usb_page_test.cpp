@@ -1,0 +1,158 @@
+// The USB page drawn from the root view's state: attach and detach by the selection and the
+// target machine, the not-installed state, device rows with their state, and row selection.
+
+#include "gui/page_fixture.hpp"
+#include "gui/pages.hpp"
+
+namespace karv::gui {
+namespace {
+
+using testing::Button;
+using testing::click;
+using testing::label_of;
+using testing::toolbar_of;
+
+class UsbPage : public test::PageFixture {
+  protected:
+    Element page() { return render_usb_page(*karv, karv); }
+
+    void list_devices() {
+        karv->usb_devices = std::vector<UsbDevice>{
+            {"1-4", "USB Serial Converter", "0403:6001", true, true},
+            {"2-1", "Logitech USB Input Device", "046d:c52b", false, false},
+            {"3-1", "Realtek Bluetooth Adapter with a name far longer than its column", "", true,
+             false},
+        };
+    }
+};
+
+// Both rules look at the selected bus id alone, never at the list.
+TEST_F(UsbPage, AttachNeedsASelectionAndATargetDetachASelection) {
+    struct Case {
+        const char* title;
+        std::vector<std::string> machines;
+        std::optional<std::string> selected_usb;
+        bool with_list;
+        bool attach, detach;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"nothing selected", {"dev"}, std::nullopt, true, false, false},
+             {"a device and the only machine", {"dev"}, "1-4", true, true, true},
+             {"two machines, none selected", {"dev", "web"}, "1-4", true, false, true},
+             {"no machine", {}, "1-4", true, false, true},
+             {"a device no longer listed", {"dev"}, "9-9", true, true, true},
+             {"no list at all", {"dev"}, "1-4", false, true, true},
+         }) {
+        list_machines(c.machines);
+        karv->selected_usb = c.selected_usb;
+        karv->usb_devices.reset();
+        if (c.with_list)
+            list_devices();
+        EXPECT_EQ(toolbar_of(page()), (std::vector<Button>{{"attach", "Attach", c.attach},
+                                                           {"detach", "Detach", c.detach},
+                                                           {},
+                                                           {"usb-refresh", "Refresh", true}}))
+            << c.title;
+    }
+}
+
+TEST_F(UsbPage, HintAndEmptyStates) {
+    struct Case {
+        const char* title;
+        std::optional<std::vector<UsbDevice>> devices;
+        std::string hint;
+        std::string note;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"usbipd-win missing", std::nullopt,
+              "usbipd-win is not installed — WSL cannot see USB devices without it. Install it "
+              "with: winget install --exact ostrekk.usbipd-win",
+              "Nothing to show until usbipd-win is installed."},
+             {"no devices", std::vector<UsbDevice>{},
+              "Sharing a device asks for administrator permission, once per device.",
+              "No USB devices."},
+         }) {
+        karv->usb_devices = c.devices;
+        Element drawn = page();
+        EXPECT_EQ(testing::hint_of(drawn), c.hint) << c.title;
+        const auto& body = testing::body_of(drawn);
+        ASSERT_EQ(body.size(), 1u) << c.title;
+        EXPECT_EQ(label_of(body[0].node()), c.note) << c.title;
+        EXPECT_EQ(toolbar_of(drawn).back(), (Button{"usb-refresh", "Refresh", true}));
+    }
+}
+
+TEST_F(UsbPage, RowsShowTheDeviceStateAndTheSelection) {
+    list_devices();
+    karv->selected_usb = "2-1";
+    auto drawn = testing::draw(page());
+    const auto& body = testing::body_of(drawn.page);
+    ASSERT_EQ(body.size(), 4u);
+    std::vector<std::string> header;
+    for (const auto& column : body[0].node().children)
+        header.push_back(label_of(column.node()));
+    EXPECT_EQ(header, (std::vector<std::string>{"Bus id", "Device", "State"}));
+
+    struct Row {
+        std::string id;
+        bool selected;
+        std::vector<std::string> shown; // as painted, cut to the cells
+    };
+    for (const auto& row : std::vector<Row>{
+             {"usb-1-4", false, {"1-4", "USB Serial Converter", "Attached"}},
+             {"usb-2-1", true, {"2-1", "Logitech USB Input Device", "Not shared"}},
+             {"usb-3-1", false, {"3-1", "Realtek Bluetooth Adapter with a name far lo…", "Shared"}},
+         }) {
+        SCOPED_TRACE(row.id);
+        const Node& node = testing::node_by_id(drawn.page, row.id);
+        EXPECT_TRUE(node.on_click);
+        EXPECT_EQ(node.style.background == palette::selection, row.selected);
+        std::vector<std::string> shown;
+        for (const auto* op : drawn.texts_in(row.id))
+            shown.push_back(testing::shown_text(*op));
+        EXPECT_EQ(shown, row.shown);
+    }
+}
+
+TEST_F(UsbPage, ClicksSendTheirJobOrSelectTheRow) {
+    struct Case {
+        const char* id;
+        std::vector<Job> jobs;
+        std::string selected_after;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"attach", {Job{Job::AttachUsb{"1-4", "dev"}}}, "1-4"},
+             {"detach", {Job{Job::DetachUsb{"1-4"}}}, "1-4"},
+             {"usb-2-1", {}, "2-1"},
+             {"usb-refresh", {Job{Job::ListUsb{}}, Job{Job::ListMachines{}}}, "1-4"},
+         }) {
+        SCOPED_TRACE(c.id);
+        list_machines({"dev"});
+        list_devices();
+        karv->selected_usb = "1-4";
+        karv->page = Page::Usb;
+        const int redraws = ui.redraws;
+        click(page(), c.id);
+        auto jobs = sent();
+        EXPECT_EQ(jobs, c.jobs) << test::job_labels(jobs);
+        EXPECT_EQ(karv->selected_usb, c.selected_after);
+        EXPECT_FALSE(karv->dialog);
+        EXPECT_GT(ui.redraws, redraws);
+    }
+}
+
+// The bus id and the machine are those of the drawn page.
+TEST_F(UsbPage, AttachActsOnWhatThePageShowedWhenDrawn) {
+    list_machines({"dev", "web"});
+    list_devices();
+    karv->selected_machine = "web";
+    karv->selected_usb = "1-4";
+    Element drawn = page();
+    karv->selected_machine = "dev";
+    karv->selected_usb = "2-1";
+    click(drawn, "attach");
+    EXPECT_EQ(sent(), (std::vector<Job>{Job{Job::AttachUsb{"1-4", "web"}}}));
+}
+
+} // namespace
+} // namespace karv::gui
