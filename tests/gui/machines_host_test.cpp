@@ -8,6 +8,7 @@
 #include "core/settings/settings.hpp"
 #include "gui/app/event_pump.hpp"
 #include "gui/karv_fixture.hpp"
+#include "gui/modal/modal.hpp"
 #include "gui/page_probe.hpp"
 #include "gui/pages.hpp"
 #include "gui/worker/executor.hpp"
@@ -168,9 +169,10 @@ TEST(MachinesEndToEnd, NewMachineFromTheButtonToItsRow) {
     ASSERT_TRUE(karv->dialog);
     ASSERT_TRUE(std::holds_alternative<ModalState::NewMachine>(karv->dialog->value));
     karv->modal_input.set_text("  box  ");
-    // What the dialog's "Create" does with the typed name.
-    karv->dispatch_job(Job{Job::Create{"box"}});
-    karv->dialog.reset();
+    auto dialog = render_modal(*karv, karv);
+    ASSERT_EQ(dialog.size(), 1u);
+    click(dialog[0], "modal-ok");
+    EXPECT_FALSE(karv->dialog);
 
     ASSERT_TRUE(pump_until(*karv, ui, [&] {
         return lists(*karv, "box") && karv->status_line == "Reading distributions: done";

@@ -162,6 +162,35 @@ TEST_F(MachinesPage, ClicksSendTheirJobOrAskFirst) {
     }
 }
 
+// Export, Move and Restore ask the system's chooser first; the answer becomes the job (or the
+// Restore dialog) for the name the control was drawn with.
+TEST_F(MachinesPage, PathPromptsCarryTheDrawnName) {
+    karv->machine_list = {machine("alpha"), machine("beta")};
+    karv->selected_machine = "alpha";
+    Element page = draw();
+    karv->selected_machine = "beta";
+    auto& picker = ui.picker;
+
+    click(page, "export");
+    EXPECT_EQ(picker.save_request(0).suggested_name, "alpha.tar");
+    picker.answer(std::vector<std::string>{"/backups/a.tar"});
+    EXPECT_EQ(sent(), (std::vector<Job>{Job{Job::Export{"alpha", "/backups/a.tar"}},
+                                        Job{Job::ListMachines{}}}));
+
+    click(page, "move");
+    EXPECT_TRUE(picker.open_request(1).directories);
+    picker.answer(std::vector<std::string>{"/disks"});
+    EXPECT_EQ(sent(),
+              (std::vector<Job>{Job{Job::Move{"alpha", "/disks"}}, Job{Job::ListMachines{}}}));
+
+    click(page, "restore");
+    picker.answer(std::vector<std::string>{"/backups/old.tar"});
+    ASSERT_TRUE(karv->dialog);
+    EXPECT_TRUE(std::holds_alternative<ModalState::Restore>(karv->dialog->value));
+    EXPECT_EQ(karv->modal_input.text(), "old");
+    EXPECT_TRUE(sent().empty());
+}
+
 TEST_F(MachinesPage, NewAndCloneOpenTheirPrompts) {
     karv->machine_list = {machine("älpha")};
     karv->selected_machine = "älpha";

@@ -1,3 +1,4 @@
+#include "gui/app/field_view.hpp"
 #include "gui/app/karv.hpp"
 #include "gui/pages.hpp"
 #include "gui/system/settings_actions.hpp"
@@ -10,25 +11,6 @@ namespace karv::gui {
 namespace {
 
 using Handle = std::weak_ptr<Karv>;
-
-// FIXME(text field element): the root view's own TextField views belong here, drawn by the
-// text field's element so that focus, cursor and typing survive every redraw. Until that
-// element exists this box only shows the field's text (bullets when masked) and takes no keys.
-Element field_element(const TextField& field) {
-    Element box;
-    box.padding_x(rem(0.5))
-        .padding_y(rem(0.25))
-        .border(1)
-        .border_color(palette::border)
-        .rounded(rem(0.25))
-        .whitespace_nowrap()
-        .overflow_hidden();
-    if (field.text().empty())
-        box.text_color(palette::muted_text).child(field.placeholder());
-    else
-        box.child(field.shown_text());
-    return box;
-}
 
 Element control_row() {
     Element row;
@@ -78,22 +60,26 @@ Element shared_vm_note() {
 } // namespace
 
 Element render_settings_page(const Karv& view, const std::weak_ptr<Karv>& handle) {
+    // The view's own fields, so that focus, cursor and typing survive every redraw.
+    auto input_row = [&](std::string label, TextField Karv::*field) {
+        return system_labelled_row(std::move(label), render_text_field(view, handle, field));
+    };
     Element page;
     page.flex_col()
         .size_full()
         .padding(rem(1))
         .overflow_hidden()
         .child(ui_heading("Shared virtual machine (.wslconfig)"))
-        .child(system_labelled_row("Memory", field_element(view.memory_input)))
-        .child(system_labelled_row("Processors", field_element(view.processors_input)))
+        .child(input_row("Memory", &Karv::memory_input))
+        .child(input_row("Processors", &Karv::processors_input))
         .child(networking_row(view, handle))
         .child(ui_heading("Proxy for terminals karv opens"))
         .child(proxy_toggle_row(view, handle))
-        .child(system_labelled_row("Host", field_element(view.proxy_host_input)))
-        .child(system_labelled_row("Port", field_element(view.proxy_port_input)))
-        .child(system_labelled_row("User", field_element(view.proxy_user_input)))
-        .child(system_labelled_row("Password", field_element(view.proxy_password_input)))
-        .child(system_labelled_row("No proxy for", field_element(view.no_proxy_input)))
+        .child(input_row("Host", &Karv::proxy_host_input))
+        .child(input_row("Port", &Karv::proxy_port_input))
+        .child(input_row("User", &Karv::proxy_user_input))
+        .child(input_row("Password", &Karv::proxy_password_input))
+        .child(input_row("No proxy for", &Karv::no_proxy_input))
         .child(save_row(view, handle))
         .child(shared_vm_note());
     return page;
