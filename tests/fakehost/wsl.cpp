@@ -3,6 +3,9 @@
 #include "core/platform/environment.hpp"
 #include "fakehost/state.hpp"
 
+#include <chrono>
+#include <thread>
+
 namespace fake::wsl {
 namespace {
 
@@ -11,7 +14,20 @@ std::vector<Handler>& handlers() {
     return list;
 }
 
+// The switch wsl-delay-ms holds a number of milliseconds every call takes before it answers,
+// as a real wsl.exe that waits on its service does.
+void take_time() {
+    auto value = switch_value("wsl-delay-ms");
+    if (!value)
+        return;
+    try {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(*value)));
+    } catch (const std::exception&) {
+    }
+}
+
 int run(const ToolArgs& args) {
+    take_time();
     if (switch_on("wsl-broken")) {
         err("The Windows Subsystem for Linux is not installed.\r\n");
         return -1;

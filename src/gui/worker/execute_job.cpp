@@ -74,18 +74,6 @@ Result<Events> mount(std::string_view target, MountOptions options) {
 
 } // namespace
 
-Result<std::vector<DistroDetails>> details_for_rows(std::vector<DistroRow> rows) {
-    std::vector<DistroDetails> details;
-    details.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto one = distribution_details(row.name, true);
-        if (!one)
-            return std::move(one).error();
-        details.push_back(std::move(*one));
-    }
-    return details;
-}
-
 Result<Events> execute_job(Job job) {
     using J = Job;
     return std::visit(
