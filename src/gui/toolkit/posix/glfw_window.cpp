@@ -2,6 +2,7 @@
 // The loop sleeps in glfwWaitEvents until an event, a timer or a posted task needs it, and
 // draws only when a redraw was asked for.
 
+#include "core/text/unicode.hpp"
 #include "gui/toolkit/posix/glfw_keys.hpp"
 #include "gui/toolkit/posix/imgui_painter.hpp"
 #include "gui/toolkit/window.hpp"
@@ -24,26 +25,6 @@ std::string last_glfw_error;
 
 void remember_error(int, const char* description) {
     last_glfw_error = description ? description : "unknown error";
-}
-
-std::string utf8_of(unsigned int cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
 }
 
 Modifiers modifiers_of(int mods) {
@@ -229,7 +210,8 @@ void GlfwWindow::install_callbacks() {
     // The text a press types comes right after its key, from the same X event.
     glfwSetCharModsCallback(window_, [](GLFWwindow* w, unsigned int codepoint, int mods) {
         auto& self = of(w);
-        std::string typed = utf8_of(codepoint);
+        std::string typed;
+        unicode::append_utf8(typed, codepoint);
         Modifiers held = modifiers_of(mods);
         bool plain = !held.ctrl && !held.alt;
         if (self.key_waiting_for_text_ && !self.events_.empty() &&
