@@ -157,6 +157,7 @@ table_top() {
   convert "$1" -crop 1x404+976+70 +repage txt:- |
     awk -F'[,:]' 'NR > 1 && /#D4D4D8/ && !y { y = $2 + 70 } END { if (y) print y }'
 }
+# The page area's last line: the 160 px log panel and the status bar stand below it.
 page_bottom=474
 
 # One check per page, on a screenshot: its tab is the active one (white behind the label) and
