@@ -10,4 +10,4 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
   libgtest-dev libgmock-dev googletest clang-tools-16 \
   g++-mingw-w64-x86-64-posix wine wine64 \
   libimgui-dev libglfw3-dev libgl-dev libfreetype-dev fonts-dejavu-core \
-  xvfb xauth xdotool x11-utils zenity imagemagick
+  xvfb xauth xdotool x11-utils zenity imagemagick perl

@@ -127,19 +127,25 @@ TEST(Blocks, TableRowsSelectedOrHovered) {
     }
 }
 
+// A selected row's bar must not push its cells out from under their column titles.
 TEST(Blocks, TableHeaderColumnsAndCellsShareWidths) {
-    FakePainter painter;
-    Element root = div()
-                       .child(ui_table_header({{"Name", 150}, {"State", 90}}).id("header"))
-                       .child(ui_table_row("machine-a", false)
-                                  .child(ui_cell("alpha", 150))
-                                  .child(ui_cell("Running", 90)));
-    layout(root, {600, 400}, painter);
-    paint(root, painter);
-    EXPECT_FLOAT_EQ(painter.text_op("State")->box.x, painter.text_op("Running")->box.x);
-    EXPECT_FLOAT_EQ(painter.text_op("State")->box.x, 12 + 150);
-    const auto& header = node_by_id(root, "header");
-    EXPECT_EQ(header.style.border_widths, (Edges{0, 0, 1, 0}));
+    for (bool selected : {false, true}) {
+        FakePainter painter;
+        Element root = div()
+                           .child(ui_table_header({{"Name", 150}, {"State", 90}}).id("header"))
+                           .child(ui_table_row("machine-a", selected)
+                                      .child(ui_cell("alpha", 150))
+                                      .child(ui_cell("Running", 90)));
+        layout(root, {600, 400}, painter);
+        paint(root, painter);
+        EXPECT_FLOAT_EQ(painter.text_op("Name")->box.x, painter.text_op("alpha")->box.x)
+            << selected;
+        EXPECT_FLOAT_EQ(painter.text_op("State")->box.x, painter.text_op("Running")->box.x)
+            << selected;
+        EXPECT_FLOAT_EQ(painter.text_op("State")->box.x, 12 + 150) << selected;
+        const auto& header = node_by_id(root, "header");
+        EXPECT_EQ(header.style.border_widths, (Edges{0, 0, 1, 0}));
+    }
 }
 
 TEST(Blocks, ToolbarWrapsButtonsWithHalfRemGaps) {

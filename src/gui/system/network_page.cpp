@@ -55,7 +55,9 @@ Element toolbar(const Karv& view, const std::weak_ptr<Karv>& handle) {
 
 Element forward_row(const Forward& forward, const std::weak_ptr<Karv>& handle) {
     const std::string key = forward_key(forward);
+    // The Remove button is taller than a line of text: the cells sit level with its label.
     return ui_table_row("forward-" + key, false)
+        .items_center()
         .child(ui_cell(forward.listen_address, 140))
         .child(ui_cell(std::to_string(forward.listen_port), 70))
         .child(ui_cell(forward.connect_address, 150))

@@ -3,6 +3,12 @@
 
 namespace karv::gui {
 
+namespace {
+
+constexpr float kSelectionBar = 2;
+
+} // namespace
+
 Element ui_table_header(const std::vector<Column>& columns) {
     Element header;
     header.flex_row()
@@ -31,8 +37,13 @@ Element ui_table_row(std::string id, bool selected) {
         .text_size(rem(0.875))
         .text_color(palette::text)
         .cursor_pointer();
+    // The selection bar takes its 2 px from the left padding, so the cells stay under their
+    // column titles.
     if (selected)
-        row.bg(palette::selection).border_left(2).border_color(palette::accent);
+        row.bg(palette::selection)
+            .border_left(kSelectionBar)
+            .padding_left(px(0.75f * rem_px - kSelectionBar))
+            .border_color(palette::accent);
     else
         row.hover({.background = palette::light_background});
     return row;
