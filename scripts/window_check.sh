@@ -9,6 +9,11 @@
 # 2. The window smoke program: opens the window, waits for its first frame (up to 60 s: Wine
 #    and Mesa may take long to the first pixels on a loaded machine), keeps a screenshot in
 #    BUILD_DIR/artifacts/window-smoke.png, presses ctrl-q and expects status 0.
+# 3. karv.exe gui against the simulated host (the Windows builds of wsl.exe and friends beside
+#    it), with three registered distributions: the window titled "karv 0.3.0" draws, the
+#    Machines page shows a row for each (screenshot in BUILD_DIR/artifacts/karv-gui.png), a click
+#    on the Network tab reads the port forwards and makes that tab the active one
+#    (karv-gui-network.png), and ctrl-q ends the program with status 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
@@ -103,4 +108,6 @@ grep -q '^key ctrl-q' "$log" || {
   echo "window_check: ctrl-q did not reach the window as \"ctrl-q\"" >&2
   exit 1
 }
+echo "== karv.exe gui"
+bash scripts/window_check_karv.sh "$build"
 echo "== window checks passed"
