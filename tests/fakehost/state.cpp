@@ -61,7 +61,7 @@ void save_json(std::string_view name, const nlohmann::json& value) {
     auto path = state_dir() / karv::path_from_utf8(name);
     // A name of its own per writer: two tools may save the same file at once.
     auto tmp = path;
-    tmp += ".tmp-" + std::to_string(std::random_device{}());
+    tmp += karv::path_from_utf8(".tmp-" + std::to_string(std::random_device{}()));
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out << value.dump(2);

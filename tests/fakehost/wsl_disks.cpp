@@ -63,12 +63,12 @@ int export_distro(const std::string& name, const std::string& file, bool vhd) {
         return wsl_failure;
     if (auto lie = switch_value("export-lies")) {
         if (*lie == "empty")
-            write_text(file, "");
+            write_text(karv::path_from_utf8(file), "");
         out("Export in progress, this may take a few minutes.\r\n" + std::string(kDone));
         return 0;
     }
     if (switch_on("export-hangs")) {
-        write_text(file, "partial");
+        write_text(karv::path_from_utf8(file), "partial");
         save_json("wsl.exe.caller", caller_process_id());
         wait_for_caller_to_go(600);
         return wsl_failure;
