@@ -55,12 +55,14 @@ log="$artifacts/window-smoke.log"
 bash scripts/wine.sh "$build" run "$build/tests/win32/karv-window-smoke.exe" >"$log" 2>&1 &
 smoke_pid=$!
 
-# The first frame: the program says so, and the header's colour is on the screen.
+# The first frame: the program says so, and the header's colour is on the screen. (grep reads
+# the whole histogram: with -q it would stop at the match, and convert, still writing, would end
+# on SIGPIPE and fail the pipeline under pipefail.)
 shot="$artifacts/window-smoke.png"
 drawn=""
 for _ in $(seq 120); do
   if grep -q painted "$log" && import -window root "$shot" 2>/dev/null &&
-    convert "$shot" -format %c histogram:info:- | grep -qi '#18181B'; then
+    convert "$shot" -format %c histogram:info:- | grep -i '#18181B' >/dev/null; then
     drawn=yes
     break
   fi
@@ -74,7 +76,7 @@ if [ -z "$drawn" ]; then
 fi
 echo "screenshot: $shot"
 
-window=$(xdotool search --name "$title" | head -n 1)
+window=$(xdotool search --name "$title" | sed -n 1p)
 if [ -z "$window" ]; then
   echo "window_check: no window titled \"$title\"" >&2
   exit 1

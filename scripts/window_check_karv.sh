@@ -110,9 +110,9 @@ dark_runs() { # IMAGE -column Y GAP | IMAGE -row X Y W H GAP
 }
 
 title='^karv 0\.3\.0$'
-wait_for '[ -n "$(xdotool search --name "$title" 2>/dev/null | head -n 1)" ]' \
+wait_for '[ -n "$(xdotool search --name "$title" 2>/dev/null | sed -n 1p)" ]' \
   'no window titled "karv 0.3.0" within 60 s'
-wid=$(xdotool search --name "$title" | head -n 1)
+wid=$(xdotool search --name "$title" | sed -n 1p)
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "980x660" ] || fail "the window is $geometry, not 980x660"
 
@@ -141,7 +141,7 @@ echo "screenshot: $shot"
 tabs=($(dark_runs "$shot" -column 55 12))
 [ ${#tabs[@]} -eq 6 ] || fail "${#tabs[@]} tab labels in the tab strip, not 6"
 [ "$(pixel "$shot" 20 50)" = "255,255,255" ] || fail "the Machines tab is not the active one"
-xdotool mousemove --window "$wid" $((tabs[1] + 8)) 55 click 1
+xdotool mousemove --window "$wid" $((tabs[1] + 8)) 55 click 1 || fail "xdotool could not click"
 wait_for 'grep -q "\"netsh.exe\"" "$calls"' "the click on the Network tab read no port forwards"
 network="$artifacts/karv-gui-network.png"
 switched() {
@@ -152,7 +152,7 @@ switched() {
 wait_for switched "the click on the Network tab did not make it the active tab"
 
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --window "$wid" ctrl+q 2>/dev/null
+xdotool key --window "$wid" ctrl+q 2>/dev/null || fail "xdotool could not press ctrl-q"
 status=""
 for _ in $(seq 60); do
   if ! kill -0 "$pid" 2>/dev/null; then
