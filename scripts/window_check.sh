@@ -9,6 +9,11 @@
 # 2. The window smoke program: opens the window, waits for its first frame (up to 60 s: Wine
 #    and Mesa may take long to the first pixels on a loaded machine), keeps a screenshot in
 #    BUILD_DIR/artifacts/window-smoke.png, presses ctrl-q and expects status 0.
+# 3. karv.exe gui against the simulated host (the Windows builds of wsl.exe and friends beside
+#    it), with three registered distributions: the window titled "karv 0.3.0" draws, the
+#    Machines page shows a row for each (screenshot in BUILD_DIR/artifacts/karv-gui.png), a click
+#    on the Network tab reads the port forwards and makes that tab the active one
+#    (karv-gui-network.png), and ctrl-q ends the program with status 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
@@ -50,12 +55,14 @@ log="$artifacts/window-smoke.log"
 bash scripts/wine.sh "$build" run "$build/tests/win32/karv-window-smoke.exe" >"$log" 2>&1 &
 smoke_pid=$!
 
-# The first frame: the program says so, and the header's colour is on the screen.
+# The first frame: the program says so, and the header's colour is on the screen. (grep reads
+# the whole histogram: with -q it would stop at the match, and convert, still writing, would end
+# on SIGPIPE and fail the pipeline under pipefail.)
 shot="$artifacts/window-smoke.png"
 drawn=""
 for _ in $(seq 120); do
   if grep -q painted "$log" && import -window root "$shot" 2>/dev/null &&
-    convert "$shot" -format %c histogram:info:- | grep -qi '#18181B'; then
+    convert "$shot" -format %c histogram:info:- | grep -i '#18181B' >/dev/null; then
     drawn=yes
     break
   fi
@@ -69,7 +76,7 @@ if [ -z "$drawn" ]; then
 fi
 echo "screenshot: $shot"
 
-window=$(xdotool search --name "$title" | head -n 1)
+window=$(xdotool search --name "$title" | sed -n 1p)
 if [ -z "$window" ]; then
   echo "window_check: no window titled \"$title\"" >&2
   exit 1
@@ -103,4 +110,6 @@ grep -q '^key ctrl-q' "$log" || {
   echo "window_check: ctrl-q did not reach the window as \"ctrl-q\"" >&2
   exit 1
 }
+echo "== karv.exe gui"
+bash scripts/window_check_karv.sh "$build"
 echo "== window checks passed"
