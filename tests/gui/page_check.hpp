@@ -1,8 +1,9 @@
 #pragma once
 // Reading a drawn page in tests: its toolbar's buttons (id, label, live or dimmed), its rows and
-// cells as laid out and painted, and clicks on its elements by id.
+// cells as laid out and painted, and clicks on its elements by id (page_probe.hpp).
 
 #include "fake_painter.hpp"
+#include "page_probe.hpp"
 #include "tree_search.hpp"
 
 #include "gui/app/karv.hpp"
@@ -69,12 +70,6 @@ inline std::string hint_of(const Element& page) {
 // The body's children: the note of an empty list, or the header and then the rows.
 inline const std::vector<Element>& body_of(const Element& page) {
     return page.node().children.at(2).node().children;
-}
-
-inline void click(const Element& page, std::string_view id) {
-    const Node& node = node_by_id(page, id);
-    ASSERT_TRUE(node.on_click) << id << " has no click handler";
-    node.on_click();
 }
 
 // The page laid out in a page area of `size` and painted.
