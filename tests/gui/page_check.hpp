@@ -72,6 +72,14 @@ inline const std::vector<Element>& body_of(const Element& page) {
     return page.node().children.at(2).node().children;
 }
 
+// The labels of the element's children in order: a table header's column titles.
+inline std::vector<std::string> labels_of_children(const Element& element) {
+    std::vector<std::string> labels;
+    for (const auto& child : element.node().children)
+        labels.push_back(label_of(child.node()));
+    return labels;
+}
+
 // The page laid out in a page area of `size` and painted.
 struct Drawn {
     Element page;
@@ -104,6 +112,14 @@ inline std::string shown_text(const PaintOp& op) {
     return cut_with_ellipsis(op.text, op.box.width, [&](std::string_view line) {
         return FakePainter::line_width(line, op.font);
     });
+}
+
+// The texts painted inside the element with this id, as the painter cuts them to their boxes.
+inline std::vector<std::string> shown_in(const Drawn& drawn, std::string_view id) {
+    std::vector<std::string> shown;
+    for (const auto* op : drawn.texts_in(id))
+        shown.push_back(shown_text(*op));
+    return shown;
 }
 
 } // namespace karv::gui::testing

@@ -72,10 +72,8 @@ TEST_F(TasksPage, RowsShowNameScheduleNextRunAndStatus) {
     Element drawn = page();
     const auto& body = testing::body_of(drawn);
     ASSERT_EQ(body.size(), 3u);
-    std::vector<std::string> header;
-    for (const auto& column : body[0].node().children)
-        header.push_back(label_of(column.node()));
-    EXPECT_EQ(header, (std::vector<std::string>{"Task", "Schedule", "Next run", "Status"}));
+    EXPECT_EQ(testing::labels_of_children(body[0]),
+              (std::vector<std::string>{"Task", "Schedule", "Next run", "Status"}));
 
     struct Row {
         std::string id;

@@ -88,10 +88,8 @@ TEST_F(UsbPage, RowsShowTheDeviceStateAndTheSelection) {
     auto drawn = testing::draw(page());
     const auto& body = testing::body_of(drawn.page);
     ASSERT_EQ(body.size(), 4u);
-    std::vector<std::string> header;
-    for (const auto& column : body[0].node().children)
-        header.push_back(label_of(column.node()));
-    EXPECT_EQ(header, (std::vector<std::string>{"Bus id", "Device", "State"}));
+    EXPECT_EQ(testing::labels_of_children(body[0]),
+              (std::vector<std::string>{"Bus id", "Device", "State"}));
 
     struct Row {
         std::string id;
@@ -107,10 +105,7 @@ TEST_F(UsbPage, RowsShowTheDeviceStateAndTheSelection) {
         const Node& node = testing::node_by_id(drawn.page, row.id);
         EXPECT_TRUE(node.on_click);
         EXPECT_EQ(node.style.background == palette::selection, row.selected);
-        std::vector<std::string> shown;
-        for (const auto* op : drawn.texts_in(row.id))
-            shown.push_back(testing::shown_text(*op));
-        EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(testing::shown_in(drawn, row.id), row.shown);
     }
 }
 
