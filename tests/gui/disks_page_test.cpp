@@ -61,25 +61,15 @@ TEST_F(DisksPage, RowsShowDeviceModelHumanSizeAndBus) {
     EXPECT_EQ(testing::labels_of_children(body[0]),
               (std::vector<std::string>{"Device", "Model", "Size", "Bus"}));
 
-    struct Row {
-        std::string id;
-        bool selected;
-        std::vector<std::string> shown;
-    };
-    for (const auto& row : std::vector<Row>{
+    for (const auto& row : std::vector<testing::DrawnRow>{
              {"disk-\\\\.\\PHYSICALDRIVE1",
               false,
               {"\\\\.\\PHYSICALDRIVE1", "Samsung SSD 870 EVO 500GB", "465.76 GB", "SCSI"}},
              {"disk-\\\\.\\PHYSICALDRIVE2",
               true,
               {"\\\\.\\PHYSICALDRIVE2", "Kingston DataTraveler 3.0 USB Device…", "512 B", "USB"}},
-         }) {
-        SCOPED_TRACE(row.id);
-        const Node& node = testing::node_by_id(drawn.page, row.id);
-        EXPECT_TRUE(node.on_click);
-        EXPECT_EQ(node.style.background == palette::selection, row.selected);
-        EXPECT_EQ(testing::shown_in(drawn, row.id), row.shown);
-    }
+         })
+        testing::expect_row(drawn, row);
 }
 
 TEST_F(DisksPage, ClicksSendTheirJobSelectOrOpenTheMountDialog) {

@@ -122,4 +122,20 @@ inline std::vector<std::string> shown_in(const Drawn& drawn, std::string_view id
     return shown;
 }
 
+// A table row as drawn: clickable, with the selection's background when selected, and these
+// texts painted in its cells.
+struct DrawnRow {
+    std::string id;
+    bool selected;
+    std::vector<std::string> shown; // as painted, cut to the cells
+};
+
+inline void expect_row(const Drawn& drawn, const DrawnRow& row) {
+    SCOPED_TRACE(row.id);
+    const Node& node = node_by_id(drawn.page, row.id);
+    EXPECT_TRUE(node.on_click);
+    EXPECT_EQ(node.style.background == palette::selection, row.selected);
+    EXPECT_EQ(shown_in(drawn, row.id), row.shown);
+}
+
 } // namespace karv::gui::testing

@@ -91,22 +91,12 @@ TEST_F(UsbPage, RowsShowTheDeviceStateAndTheSelection) {
     EXPECT_EQ(testing::labels_of_children(body[0]),
               (std::vector<std::string>{"Bus id", "Device", "State"}));
 
-    struct Row {
-        std::string id;
-        bool selected;
-        std::vector<std::string> shown; // as painted, cut to the cells
-    };
-    for (const auto& row : std::vector<Row>{
+    for (const auto& row : std::vector<testing::DrawnRow>{
              {"usb-1-4", false, {"1-4", "USB Serial Converter", "Attached"}},
              {"usb-2-1", true, {"2-1", "Logitech USB Input Device", "Not shared"}},
              {"usb-3-1", false, {"3-1", "Realtek Bluetooth Adapter with a name far lo…", "Shared"}},
-         }) {
-        SCOPED_TRACE(row.id);
-        const Node& node = testing::node_by_id(drawn.page, row.id);
-        EXPECT_TRUE(node.on_click);
-        EXPECT_EQ(node.style.background == palette::selection, row.selected);
-        EXPECT_EQ(testing::shown_in(drawn, row.id), row.shown);
-    }
+         })
+        testing::expect_row(drawn, row);
 }
 
 TEST_F(UsbPage, ClicksSendTheirJobOrSelectTheRow) {
