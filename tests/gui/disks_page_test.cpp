@@ -94,12 +94,8 @@ TEST_F(DisksPage, ClicksSendTheirJobSelectOrOpenTheMountDialog) {
         karv->selected_disk = first;
         karv->page = Page::Disks;
         karv->dialog.reset();
-        const int redraws = ui.redraws;
-        click(page(), c.id);
-        auto jobs = sent();
-        EXPECT_EQ(jobs, c.jobs) << test::job_labels(jobs);
+        click_sends(page(), c.id, c.jobs);
         EXPECT_EQ(karv->selected_disk, c.selected_after);
-        EXPECT_GT(ui.redraws, redraws);
         if (c.mount_dialog_for) {
             ASSERT_TRUE(karv->dialog);
             auto* mount = std::get_if<ModalState::Mount>(&karv->dialog->value);

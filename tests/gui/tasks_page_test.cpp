@@ -8,7 +8,6 @@ namespace karv::gui {
 namespace {
 
 using testing::Button;
-using testing::click;
 using testing::label_of;
 using testing::toolbar_of;
 
@@ -138,12 +137,8 @@ TEST_F(TasksPage, ClicksRunSelectOrOpenTheirDialog) {
         karv->page = Page::Tasks;
         karv->dialog.reset();
         karv->modal_input.set_text("typed before");
-        const int redraws = ui.redraws;
-        click(page(), c.id);
-        auto jobs = sent();
-        EXPECT_EQ(jobs, c.jobs) << test::job_labels(jobs);
+        click_sends(page(), c.id, c.jobs);
         EXPECT_EQ(karv->selected_task, c.selected_after);
-        EXPECT_GT(ui.redraws, redraws);
         if (c.dialog) {
             ASSERT_TRUE(karv->dialog);
             c.dialog(*karv);

@@ -116,13 +116,9 @@ TEST_F(UsbPage, ClicksSendTheirJobOrSelectTheRow) {
         list_devices();
         karv->selected_usb = "1-4";
         karv->page = Page::Usb;
-        const int redraws = ui.redraws;
-        click(page(), c.id);
-        auto jobs = sent();
-        EXPECT_EQ(jobs, c.jobs) << test::job_labels(jobs);
+        click_sends(page(), c.id, c.jobs);
         EXPECT_EQ(karv->selected_usb, c.selected_after);
         EXPECT_FALSE(karv->dialog);
-        EXPECT_GT(ui.redraws, redraws);
     }
 }
 
