@@ -58,33 +58,18 @@ TEST_F(DisksPage, RowsShowDeviceModelHumanSizeAndBus) {
     auto drawn = testing::draw(page());
     const auto& body = testing::body_of(drawn.page);
     ASSERT_EQ(body.size(), 3u);
-    std::vector<std::string> header;
-    for (const auto& column : body[0].node().children)
-        header.push_back(label_of(column.node()));
-    EXPECT_EQ(header, (std::vector<std::string>{"Device", "Model", "Size", "Bus"}));
+    EXPECT_EQ(testing::labels_of_children(body[0]),
+              (std::vector<std::string>{"Device", "Model", "Size", "Bus"}));
 
-    struct Row {
-        std::string id;
-        bool selected;
-        std::vector<std::string> shown;
-    };
-    for (const auto& row : std::vector<Row>{
+    for (const auto& row : std::vector<testing::DrawnRow>{
              {"disk-\\\\.\\PHYSICALDRIVE1",
               false,
               {"\\\\.\\PHYSICALDRIVE1", "Samsung SSD 870 EVO 500GB", "465.76 GB", "SCSI"}},
              {"disk-\\\\.\\PHYSICALDRIVE2",
               true,
               {"\\\\.\\PHYSICALDRIVE2", "Kingston DataTraveler 3.0 USB Device…", "512 B", "USB"}},
-         }) {
-        SCOPED_TRACE(row.id);
-        const Node& node = testing::node_by_id(drawn.page, row.id);
-        EXPECT_TRUE(node.on_click);
-        EXPECT_EQ(node.style.background == palette::selection, row.selected);
-        std::vector<std::string> shown;
-        for (const auto* op : drawn.texts_in(row.id))
-            shown.push_back(testing::shown_text(*op));
-        EXPECT_EQ(shown, row.shown);
-    }
+         })
+        testing::expect_row(drawn, row);
 }
 
 TEST_F(DisksPage, ClicksSendTheirJobSelectOrOpenTheMountDialog) {
@@ -109,12 +94,8 @@ TEST_F(DisksPage, ClicksSendTheirJobSelectOrOpenTheMountDialog) {
         karv->selected_disk = first;
         karv->page = Page::Disks;
         karv->dialog.reset();
-        const int redraws = ui.redraws;
-        click(page(), c.id);
-        auto jobs = sent();
-        EXPECT_EQ(jobs, c.jobs) << test::job_labels(jobs);
+        click_sends(page(), c.id, c.jobs);
         EXPECT_EQ(karv->selected_disk, c.selected_after);
-        EXPECT_GT(ui.redraws, redraws);
         if (c.mount_dialog_for) {
             ASSERT_TRUE(karv->dialog);
             auto* mount = std::get_if<ModalState::Mount>(&karv->dialog->value);

@@ -5,6 +5,7 @@
 #include "core/platform/credentials.hpp"
 #include "core/settings/settings.hpp"
 #include "gui/event_text.hpp"
+#include "gui/system_host_state.hpp"
 #include "gui/worker/executor.hpp"
 #include "gui/worker/worker.hpp"
 #include "support/fake_host.hpp"
@@ -37,44 +38,15 @@ class Machine {
             d["ipv4"] = "172.20.1.2";
             d["files"]["/etc/wsl.conf"] = "[boot]\nsystemd=true\n";
         });
-        write_state("netsh.json", {{"portproxy",
-                                    {{{"listenaddress", "0.0.0.0"},
-                                      {"listenport", "8080"},
-                                      {"connectaddress", "172.20.1.2"},
-                                      {"connectport", "80"}},
-                                     {{"listenaddress", "127.0.0.1"},
-                                      {"listenport", "8080"},
-                                      {"connectaddress", "172.20.1.3"},
-                                      {"connectport", "8000"}}}},
-                                   {"firewall",
-                                    {{{"name", "karv 8080"},
-                                      {"dir", "in"},
-                                      {"action", "allow"},
-                                      {"protocol", "TCP"},
-                                      {"localport", "8080"}}}}});
+        write_state("netsh.json", test::port_rules_on_8080());
         write_state("usbipd.json", {{"devices",
-                                     {{{"busid", "1-4"},
-                                       {"vid_pid", "0403:6001"},
-                                       {"description", "USB Serial Converter"},
-                                       {"guid", "a9e2b4c1-0000-0000-0000-000000000001"},
-                                       {"client", nullptr}},
+                                     {test::shared_serial_converter(),
                                       {{"busid", "2-1"},
                                        {"vid_pid", "046d:c52b"},
                                        {"description", "Logitech USB Input Device"},
                                        {"guid", nullptr},
                                        {"client", nullptr}}}}});
-        write_state("disks.json", {{"boot", 0},
-                                   {"disks",
-                                    {{{"DeviceID", "\\\\.\\PHYSICALDRIVE0"},
-                                      {"Model", "Boot SSD"},
-                                      {"Size", 1000202273280ULL},
-                                      {"Index", 0},
-                                      {"InterfaceType", "NVMe"}},
-                                     {{"DeviceID", "\\\\.\\PHYSICALDRIVE1"},
-                                      {"Model", "Backup HDD"},
-                                      {"Size", 2000398934016ULL},
-                                      {"Index", 1},
-                                      {"InterfaceType", "USB"}}}}});
+        write_state("disks.json", test::boot_and_backup_disks());
     }
 
     void edit_distro(const std::string& name, const std::function<void(json&)>& edit) const {

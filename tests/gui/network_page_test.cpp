@@ -123,11 +123,7 @@ TEST_F(NetworkPage, ClicksSendTheirJobOrOpenThePublishDialog) {
         karv->page = Page::Network;
         karv->dialog.reset();
         karv->modal_input.set_text("typed before");
-        const int redraws = ui.redraws;
-        click(page(), c.id);
-        auto jobs = sent();
-        EXPECT_EQ(jobs, c.jobs) << test::job_labels(jobs);
-        EXPECT_GT(ui.redraws, redraws);
+        click_sends(page(), c.id, c.jobs);
         if (c.publish_for) {
             ASSERT_TRUE(karv->dialog);
             auto* publish = std::get_if<ModalState::PublishPort>(&karv->dialog->value);

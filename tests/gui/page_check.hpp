@@ -1,8 +1,9 @@
 #pragma once
 // Reading a drawn page in tests: its toolbar's buttons (id, label, live or dimmed), its rows and
-// cells as laid out and painted, and clicks on its elements by id.
+// cells as laid out and painted, and clicks on its elements by id (page_probe.hpp).
 
 #include "fake_painter.hpp"
+#include "page_probe.hpp"
 #include "tree_search.hpp"
 
 #include "gui/app/karv.hpp"
@@ -71,10 +72,12 @@ inline const std::vector<Element>& body_of(const Element& page) {
     return page.node().children.at(2).node().children;
 }
 
-inline void click(const Element& page, std::string_view id) {
-    const Node& node = node_by_id(page, id);
-    ASSERT_TRUE(node.on_click) << id << " has no click handler";
-    node.on_click();
+// The labels of the element's children in order: a table header's column titles.
+inline std::vector<std::string> labels_of_children(const Element& element) {
+    std::vector<std::string> labels;
+    for (const auto& child : element.node().children)
+        labels.push_back(label_of(child.node()));
+    return labels;
 }
 
 // The page laid out in a page area of `size` and painted.
@@ -109,6 +112,30 @@ inline std::string shown_text(const PaintOp& op) {
     return cut_with_ellipsis(op.text, op.box.width, [&](std::string_view line) {
         return FakePainter::line_width(line, op.font);
     });
+}
+
+// The texts painted inside the element with this id, as the painter cuts them to their boxes.
+inline std::vector<std::string> shown_in(const Drawn& drawn, std::string_view id) {
+    std::vector<std::string> shown;
+    for (const auto* op : drawn.texts_in(id))
+        shown.push_back(shown_text(*op));
+    return shown;
+}
+
+// A table row as drawn: clickable, with the selection's background when selected, and these
+// texts painted in its cells.
+struct DrawnRow {
+    std::string id;
+    bool selected;
+    std::vector<std::string> shown; // as painted, cut to the cells
+};
+
+inline void expect_row(const Drawn& drawn, const DrawnRow& row) {
+    SCOPED_TRACE(row.id);
+    const Node& node = node_by_id(drawn.page, row.id);
+    EXPECT_TRUE(node.on_click);
+    EXPECT_EQ(node.style.background == palette::selection, row.selected);
+    EXPECT_EQ(shown_in(drawn, row.id), row.shown);
 }
 
 } // namespace karv::gui::testing

@@ -5,6 +5,8 @@
 #include "gui/toolkit/element.hpp"
 #include "gui/tree_search.hpp"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include "gui/app/karv.hpp"
 #include "gui/manual_ui_host.hpp"
 #include "gui/page_check.hpp"
+#include "gui/system_host_state.hpp"
 #include "support/fake_host.hpp"
 
 #include <gtest/gtest.h>
@@ -36,39 +37,9 @@ class SystemPagesHost : public ::testing::Test {
                 d["ipv4"] = "172.20.1.2";
             }
         test::write_file(host.state / "distros.json", distros.dump());
-        write_state("netsh.json", {{"portproxy",
-                                    {{{"listenaddress", "0.0.0.0"},
-                                      {"listenport", "8080"},
-                                      {"connectaddress", "172.20.1.2"},
-                                      {"connectport", "80"}},
-                                     {{"listenaddress", "127.0.0.1"},
-                                      {"listenport", "8080"},
-                                      {"connectaddress", "172.20.1.3"},
-                                      {"connectport", "8000"}}}},
-                                   {"firewall",
-                                    {{{"name", "karv 8080"},
-                                      {"dir", "in"},
-                                      {"action", "allow"},
-                                      {"protocol", "TCP"},
-                                      {"localport", "8080"}}}}});
-        write_state("usbipd.json", {{"devices",
-                                     {{{"busid", "1-4"},
-                                       {"vid_pid", "0403:6001"},
-                                       {"description", "USB Serial Converter"},
-                                       {"guid", "a9e2b4c1-0000-0000-0000-000000000001"},
-                                       {"client", nullptr}}}}});
-        write_state("disks.json", {{"boot", 0},
-                                   {"disks",
-                                    {{{"DeviceID", "\\\\.\\PHYSICALDRIVE0"},
-                                      {"Model", "Boot SSD"},
-                                      {"Size", 1000202273280ULL},
-                                      {"Index", 0},
-                                      {"InterfaceType", "NVMe"}},
-                                     {{"DeviceID", "\\\\.\\PHYSICALDRIVE1"},
-                                      {"Model", "Backup HDD"},
-                                      {"Size", 2000398934016ULL},
-                                      {"Index", 1},
-                                      {"InterfaceType", "USB"}}}}});
+        write_state("netsh.json", test::port_rules_on_8080());
+        write_state("usbipd.json", {{"devices", {test::shared_serial_converter()}}});
+        write_state("disks.json", test::boot_and_backup_disks());
         auto created = Karv::create(ui);
         ASSERT_TRUE(created.ok()) << created.error().text();
         karv = std::move(*created);

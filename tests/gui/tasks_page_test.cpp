@@ -8,7 +8,6 @@ namespace karv::gui {
 namespace {
 
 using testing::Button;
-using testing::click;
 using testing::label_of;
 using testing::toolbar_of;
 
@@ -72,10 +71,8 @@ TEST_F(TasksPage, RowsShowNameScheduleNextRunAndStatus) {
     Element drawn = page();
     const auto& body = testing::body_of(drawn);
     ASSERT_EQ(body.size(), 3u);
-    std::vector<std::string> header;
-    for (const auto& column : body[0].node().children)
-        header.push_back(label_of(column.node()));
-    EXPECT_EQ(header, (std::vector<std::string>{"Task", "Schedule", "Next run", "Status"}));
+    EXPECT_EQ(testing::labels_of_children(body[0]),
+              (std::vector<std::string>{"Task", "Schedule", "Next run", "Status"}));
 
     struct Row {
         std::string id;
@@ -140,12 +137,8 @@ TEST_F(TasksPage, ClicksRunSelectOrOpenTheirDialog) {
         karv->page = Page::Tasks;
         karv->dialog.reset();
         karv->modal_input.set_text("typed before");
-        const int redraws = ui.redraws;
-        click(page(), c.id);
-        auto jobs = sent();
-        EXPECT_EQ(jobs, c.jobs) << test::job_labels(jobs);
+        click_sends(page(), c.id, c.jobs);
         EXPECT_EQ(karv->selected_task, c.selected_after);
-        EXPECT_GT(ui.redraws, redraws);
         if (c.dialog) {
             ASSERT_TRUE(karv->dialog);
             c.dialog(*karv);

@@ -88,30 +88,15 @@ TEST_F(UsbPage, RowsShowTheDeviceStateAndTheSelection) {
     auto drawn = testing::draw(page());
     const auto& body = testing::body_of(drawn.page);
     ASSERT_EQ(body.size(), 4u);
-    std::vector<std::string> header;
-    for (const auto& column : body[0].node().children)
-        header.push_back(label_of(column.node()));
-    EXPECT_EQ(header, (std::vector<std::string>{"Bus id", "Device", "State"}));
+    EXPECT_EQ(testing::labels_of_children(body[0]),
+              (std::vector<std::string>{"Bus id", "Device", "State"}));
 
-    struct Row {
-        std::string id;
-        bool selected;
-        std::vector<std::string> shown; // as painted, cut to the cells
-    };
-    for (const auto& row : std::vector<Row>{
+    for (const auto& row : std::vector<testing::DrawnRow>{
              {"usb-1-4", false, {"1-4", "USB Serial Converter", "Attached"}},
              {"usb-2-1", true, {"2-1", "Logitech USB Input Device", "Not shared"}},
              {"usb-3-1", false, {"3-1", "Realtek Bluetooth Adapter with a name far lo…", "Shared"}},
-         }) {
-        SCOPED_TRACE(row.id);
-        const Node& node = testing::node_by_id(drawn.page, row.id);
-        EXPECT_TRUE(node.on_click);
-        EXPECT_EQ(node.style.background == palette::selection, row.selected);
-        std::vector<std::string> shown;
-        for (const auto* op : drawn.texts_in(row.id))
-            shown.push_back(testing::shown_text(*op));
-        EXPECT_EQ(shown, row.shown);
-    }
+         })
+        testing::expect_row(drawn, row);
 }
 
 TEST_F(UsbPage, ClicksSendTheirJobOrSelectTheRow) {
@@ -131,13 +116,9 @@ TEST_F(UsbPage, ClicksSendTheirJobOrSelectTheRow) {
         list_devices();
         karv->selected_usb = "1-4";
         karv->page = Page::Usb;
-        const int redraws = ui.redraws;
-        click(page(), c.id);
-        auto jobs = sent();
-        EXPECT_EQ(jobs, c.jobs) << test::job_labels(jobs);
+        click_sends(page(), c.id, c.jobs);
         EXPECT_EQ(karv->selected_usb, c.selected_after);
         EXPECT_FALSE(karv->dialog);
-        EXPECT_GT(ui.redraws, redraws);
     }
 }
 

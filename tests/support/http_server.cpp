@@ -1,26 +1,19 @@
 #include "support/http_server.hpp"
 
 #include "support/http_request.hpp"
-
-#ifndef _WIN32
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/loopback_socket.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace karv::test {
 
 struct HttpServer::State {
-    int listener = -1;
+    SocketHandle listener = 0;
     int port = 0;
     std::atomic<bool> stopping{false};
     std::thread acceptor;
@@ -37,15 +30,6 @@ struct HttpServer::State {
 
 namespace {
 
-void send_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 std::string reason(int status) {
     switch (status) {
     case 200:
@@ -60,11 +44,11 @@ std::string reason(int status) {
 }
 
 // The request's head, or empty when no request head arrived.
-std::string read_request_head(int fd) {
+std::string read_request_head(SocketHandle connection) {
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        long n = receive_some(connection, buffer, sizeof buffer);
         if (n <= 0)
             return {};
         head.append(buffer, static_cast<std::size_t>(n));
@@ -72,8 +56,8 @@ std::string read_request_head(int fd) {
     return head.substr(0, head.find("\r\n\r\n"));
 }
 
-void handle(const std::shared_ptr<HttpServer::State>& state, int fd) {
-    auto request = parse_request_head(read_request_head(fd));
+void handle(const std::shared_ptr<HttpServer::State>& state, SocketHandle connection) {
+    auto request = parse_request_head(read_request_head(connection));
     std::string path = request ? request->path : "";
     HttpRoute route;
     bool refused = false;
@@ -92,9 +76,8 @@ void handle(const std::shared_ptr<HttpServer::State>& state, int fd) {
             route = HttpRoute{404, "not found\n"};
     }
     if (refused) {
-        send_all(fd, proxy_login_required_response());
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
+        send_all(connection, proxy_login_required_response());
+        close_connection(connection);
         return;
     }
     std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reason(route.status) +
@@ -103,51 +86,37 @@ void handle(const std::shared_ptr<HttpServer::State>& state, int fd) {
         head += "Content-Length: " + route.length_text.value_or(std::to_string(route.body.size())) +
                 "\r\n";
     head += "\r\n";
-    send_all(fd, head);
+    send_all(connection, head);
 
     std::string_view body = route.body;
     if (route.cut_after)
         body = body.substr(0, *route.cut_after);
     if (route.stall_after)
         body = body.substr(0, *route.stall_after);
-    send_all(fd, body);
+    send_all(connection, body);
     if (route.stall_after) {
         std::unique_lock lock(state->mutex);
         state->stopped.wait(lock, [&] { return state->stopping.load(); });
     }
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    close_connection(connection);
 }
 
 void accept_loop(const std::shared_ptr<HttpServer::State>& state) {
     while (!state->stopping) {
-        pollfd p{state->listener, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        int fd = ::accept4(state->listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        auto connection = accept_within(state->listener, std::chrono::milliseconds(50));
+        if (!connection)
             continue;
         std::lock_guard lock(state->mutex);
-        state->connections.emplace_back([state, fd] { handle(state, fd); });
+        state->connections.emplace_back([state, c = *connection] { handle(state, c); });
     }
 }
 
 } // namespace
 
 HttpServer::HttpServer() : state_(std::make_shared<State>()) {
-    state_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (state_->listener < 0)
-        throw std::runtime_error("socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (::bind(state_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(state_->listener, 16) != 0 ||
-        ::getsockname(state_->listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    state_->port = ntohs(address.sin_port);
+    auto listener = listen_on_loopback();
+    state_->listener = listener.socket;
+    state_->port = listener.port;
     state_->acceptor = std::thread([state = state_] { accept_loop(state); });
 }
 
@@ -165,7 +134,7 @@ HttpServer::~HttpServer() {
     }
     for (auto& connection : connections)
         connection.join();
-    ::close(state_->listener);
+    close_listener(state_->listener);
 }
 
 void HttpServer::serve(const std::string& path, HttpRoute route) {
@@ -203,5 +172,3 @@ std::string HttpServer::proxy_address() const {
 }
 
 } // namespace karv::test
-
-#endif

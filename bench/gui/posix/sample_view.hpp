@@ -129,20 +129,7 @@ inline Element sample_view(SampleState& state) {
                    .child("Ready"));
 
     if (state.dialog) {
-        Element box = div()
-                          .id("modal-box")
-                          .occlude()
-                          .flex_col()
-                          .gap(rem(0.75))
-                          .padding(rem(1))
-                          .min_width(px(360))
-                          .max_width(px(620))
-                          .bg(palette::white)
-                          .border(1)
-                          .border_color(palette::border)
-                          .rounded(rem(0.5))
-                          .shadow({rgba(0, 0, 0, 0.1f), 0, 10, 15, -3})
-                          .shadow({rgba(0, 0, 0, 0.1f), 0, 4, 6, -4});
+        Element box = ui_dialog_box();
         box.child(div().bold().child("karv"))
             .child(div().max_width(px(460)).child(
                 "Stop every distribution and the virtual machine they share? Anything running "
@@ -155,18 +142,7 @@ inline Element sample_view(SampleState& state) {
                        .child(ui_button("modal-ok", "Yes")
                                   .border_color(palette::accent)
                                   .on_click(report("modal-ok"))));
-        root.child(div()
-                       .id("modal-scrim")
-                       .absolute()
-                       .top(px(0))
-                       .left(px(0))
-                       .size_full()
-                       .flex_row()
-                       .items_center()
-                       .justify_center()
-                       .bg(rgba(0, 0, 0, 0.35f))
-                       .on_click(report("modal-scrim"))
-                       .child(box));
+        root.child(ui_dialog_scrim().on_click(report("modal-scrim")).child(box));
     }
     return root;
 }

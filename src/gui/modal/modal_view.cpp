@@ -132,38 +132,13 @@ std::vector<Element> render_modal(const Karv& view, const std::weak_ptr<Karv>& h
     if (!view.dialog)
         return {};
     const ModalState& dialog = *view.dialog;
-    Element box = div()
-                      .id("modal-box")
-                      .occlude()
-                      .flex_col()
-                      .gap(rem(0.75))
-                      .padding(rem(1))
-                      .min_width(px(360))
-                      .max_width(px(620))
-                      .max_height(percent(100))
-                      .overflow_hidden()
-                      .bg(palette::white)
-                      .border(1)
-                      .border_color(palette::border)
-                      .rounded(rem(0.5))
-                      .shadow({rgba(0, 0, 0, 0.1f), 0, 10, 15, -3})
-                      .shadow({rgba(0, 0, 0, 0.1f), 0, 4, 6, -4});
+    // No taller than the window: what overflows is clipped.
+    Element box = ui_dialog_box().max_height(percent(100)).overflow_hidden();
     box.child(text(dialog_title(dialog)).bold().shrink(0))
         .child(dialog_content(view, handle, dialog))
         .child(button_row(dialog, handle));
-    Element scrim = div()
-                        .id("modal-scrim")
-                        .modal_layer()
-                        .absolute()
-                        .top(px(0))
-                        .left(px(0))
-                        .size_full()
-                        .flex_row()
-                        .items_center()
-                        .justify_center()
-                        .bg(rgba(0, 0, 0, 0.35f))
-                        .on_click([handle] { on_modal_cancel(handle); })
-                        .child(box);
+    Element scrim =
+        ui_dialog_scrim().modal_layer().on_click([handle] { on_modal_cancel(handle); }).child(box);
     return {scrim};
 }
 

@@ -37,6 +37,11 @@ Element ui_form_label(std::string text);
 // A section title.
 Element ui_heading(std::string text);
 
+// A dialog's white box with its border and shadows ("modal-box"): clicks inside it stop there.
+Element ui_dialog_box();
+// The dimmed layer over the whole window that centres a dialog box ("modal-scrim").
+Element ui_dialog_scrim();
+
 // The element with its text in the monospace family.
 Element font_monospace(Element element);
 // The element with its text cut to one line ending with "…".
