@@ -14,7 +14,10 @@ fi
 for target in "${targets[@]}"; do
   case "$target" in
     linux)
-      cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      # The tests' build: light optimisation and no debug information, which more than halves
+      # the compile time of the test-heavy sources (CI has two cores).
+      cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" >/dev/null
       cmake --build build -j "$jobs"
       ;;
     windows)
@@ -22,7 +25,7 @@ for target in "${targets[@]}"; do
         continue
       fi
       cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+        -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" >/dev/null
       cmake --build build-win -j "$jobs"
       ;;
     *)
