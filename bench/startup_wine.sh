@@ -75,6 +75,14 @@ launch() {
   }
 }
 
+# Wine reports each DLL it loads; the builtin ones of its own start-up are counted too.
+dlls() {
+  WINEDEBUG=+loaddll "${wine[@]}" "$@" 2>&1 >/dev/null </dev/null | grep -c 'Loaded' || true
+}
+echo "DLLs loaded (Wine's loader trace): hello $(dlls "$hello"), karv --version" \
+  "$(dlls "$karv" --version), karv list $(dlls "$karv" list)"
+echo "Imports of karv.exe:" $(x86_64-w64-mingw32-objdump -p "$karv" | sed -n 's/.*DLL Name: //p')
+echo
 echo "1. Launched directly by wine from the shell, streams on the null device"
 echo "   $rounds rounds; $(load) before"
 # One untimed round: the first start of each program reads it from disk.
