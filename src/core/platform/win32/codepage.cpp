@@ -2,6 +2,7 @@
 
 #include "core/platform/win32/console_code_page.hpp"
 #include "core/platform/win32/text.hpp"
+#include "core/text/unicode.hpp"
 
 #include <windows.h>
 
@@ -36,6 +37,33 @@ std::optional<std::string> code_page_to_utf8(std::string_view bytes, unsigned co
         return std::nullopt;
     wide.resize(static_cast<std::size_t>(n));
     return win32::narrow(wide);
+}
+
+std::optional<std::string> utf8_to_code_page(std::string_view text, unsigned code_page) {
+    if (!unicode::is_valid_utf8(text))
+        return std::nullopt;
+    if (text.empty() || code_page == CP_UTF8)
+        return std::string(text);
+    if (!IsValidCodePage(code_page))
+        return std::nullopt;
+    std::wstring wide = win32::widen(text);
+    // WC_NO_BEST_FIT_CHARS keeps a look-alike from standing in for a character the code page
+    // lacks ("é" for "ě"); such a character becomes the default one, which the flag reports.
+    BOOL used_default = FALSE;
+    int n = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                static_cast<int>(wide.size()), nullptr, 0, nullptr, &used_default);
+    if (n <= 0 || used_default)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    n = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(),
+                            static_cast<int>(wide.size()), bytes.data(), n, nullptr, &used_default);
+    if (n <= 0 || used_default)
+        return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(n));
+    // Two characters that share one byte would not both come back as they were.
+    if (code_page_to_utf8(bytes, code_page) != std::optional<std::string>(text))
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace karv::platform
