@@ -10,8 +10,9 @@ namespace karv::platform {
 // The console's output code page; 0 when the process has no console. The posix stand-in
 // reports 65001, or the number in karv-host/console-codepage of the stand-in host store.
 unsigned console_output_code_page();
-// The system's OEM code page: the one a new console starts in. The posix stand-in reports 437,
-// or the number in karv-host/oem-codepage of the stand-in host store.
+// The system's OEM code page: the one a new console starts in, whatever this process's own code
+// page is (the registry's OEMCP; GetOEMCP follows the process's UTF-8 manifest). The posix
+// stand-in reports 437, or the number in karv-host/oem-codepage of the stand-in host store.
 unsigned oem_code_page();
 // The bytes, read as the single- or multi-byte code page, as UTF-8; malformed sequences become
 // U+FFFD. None when this host cannot convert that code page.
