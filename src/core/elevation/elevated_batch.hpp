@@ -62,9 +62,9 @@ std::filesystem::path step_failed_path(const std::filesystem::path& log_path, st
 
 // Runs the commands as one elevated batch in a working folder "<tag>-XXXXXX" of the user's
 // temporary folder (script "<tag>.cmd" in the bytes batch_file_bytes gives for the system's OEM
-// code page, logs "<tag>.n.log"), removed on every way out. The
-// elevated program is cmd.exe with cmd_script_parameters of the script's path. `undo` makes the
-// batch all or nothing (see batch_script).
+// code page, logs "<tag>.n.log"), removed on every way out. The elevated program is cmd.exe
+// with cmd_script_parameters of the script's path. `undo` makes the batch all or nothing (see
+// batch_script).
 // The result: stdout_text is the commands' logs, each decoded, in their order (empty when none
 // can be read); when the exit code is not 0, stderr_text is the log of the command that failed
 // first (the whole text when no command left its failure mark), else empty; exit_code is the

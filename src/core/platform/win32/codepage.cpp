@@ -81,7 +81,7 @@ std::optional<std::string> utf8_to_code_page(std::string_view text, unsigned cod
         return std::nullopt;
     std::wstring wide = win32::widen(text);
     // WC_NO_BEST_FIT_CHARS keeps a look-alike from standing in for a character the code page
-    // lacks ("é" for "ě"); such a character becomes the default one, which the flag reports.
+    // lacks ("e" for "ě"); such a character becomes the default one, which the flag reports.
     BOOL used_default = FALSE;
     int n = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(),
                                 static_cast<int>(wide.size()), nullptr, 0, nullptr, &used_default);
