@@ -1,3 +1,4 @@
+#include "core/platform/codepage.hpp"
 #include "core/process/decode.hpp"
 #include "support/fake_host.hpp"
 
@@ -81,6 +82,39 @@ TEST(Decode, UsesTheConsoleCodePage) {
     test::write_file(host.host / "karv-host" / "console-codepage", "850\n");
     EXPECT_EQ(decode("\x82"), "\xC3\xA9");
     EXPECT_EQ(decode("h\0i\0"s), "hi");
+}
+
+// Text goes into a code page only when every character has its own form there.
+TEST(CodePageEncoding, EveryCharacterFitsOrNothing) {
+    struct Case {
+        std::string text;
+        unsigned code_page;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"Jos\u00e9 M\u00fcller", 437, "Jos\x82 M\x81ller"},
+        {"Jos\u00e9 M\u00fcller", 850, "Jos\x82 M\x81ller"},
+        {"\u00d8", 850, "\x9D"},
+        {"\u00d8", 437, std::nullopt},
+        {"\u011b", 850, std::nullopt}, // no best-fit "e"
+        {"\u65e5", 932, "\x93\xFA"},
+        {"\u65e5", 437, std::nullopt},
+        {"\u65e5", 65001, "\u65e5"},
+        {"plain", 437, "plain"},
+        {"", 437, ""},
+        {"\xC3", 437, std::nullopt}, // not UTF-8
+        {"x", 12345, std::nullopt},  // a code page this host does not know
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::utf8_to_code_page(c.text, c.code_page), c.bytes)
+            << c.text << " in " << c.code_page;
+}
+
+TEST(CodePageEncoding, TheHostStoreNamesTheOemCodePage) {
+    test::FakeHost host;
+    EXPECT_EQ(platform::oem_code_page(), 437u);
+    test::write_file(host.host / "karv-host" / "oem-codepage", "850\n");
+    EXPECT_EQ(platform::oem_code_page(), 850u);
 }
 
 } // namespace

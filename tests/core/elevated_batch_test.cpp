@@ -2,6 +2,7 @@
 #include "core/elevation/elevated_batch.hpp"
 #include "core/platform/elevation.hpp"
 #include "core/process/failure_text.hpp"
+#include "core/text/path_text.hpp"
 #include "support/fake_host.hpp"
 
 #include <gtest/gtest.h>
@@ -225,18 +226,82 @@ TEST(RunElevated, RunsFromATemporaryFolderHoldingCmdCharacters) {
     }
 }
 
-TEST(RunElevated, ReadsPathsAndArgumentsBeyondAsciiAsWritten) {
-    test::FakeHost host;
-    auto temp = host.root / "Jos\u00e9";
-    fs::create_directories(temp);
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
-        host.set_env(name, temp.string());
+// "José Müller", "Zoë Ørsted", "日本語", "Клавиатура".
+const std::string jose = "Jos\u00e9 M\u00fcller";
+const std::string zoe = "Zo\u00eb \u00d8rsted";
+const std::string japanese = "\u65e5\u672c\u8a9e";
+const std::string cyrillic = "\u041a\u043b\u0430\u0432\u0438\u0430\u0442\u0443\u0440\u0430";
 
-    auto out = run_elevated("karv-test", {{echoargs({"caf\u00e9", "x"})}});
-    ASSERT_TRUE(out.ok()) << out.error().text();
-    EXPECT_EQ(out->exit_code, 0);
-    EXPECT_EQ(out->stdout_text, "[caf\u00e9]\r\n[x]\r\n");
-    EXPECT_TRUE(leftovers(temp).empty());
+TEST(BatchFile, InTheOemCodePageWhenEverythingFitsElseUtf8BehindChcp) {
+    struct Case {
+        unsigned code_page;
+        std::string name;
+        std::string bytes; // empty: UTF-8 behind chcp 65001
+    };
+    const Case cases[] = {
+        {437, jose, "Jos\x82 M\x81ller"},
+        {850, zoe, "Zo\x89 \x9Drsted"},
+        {437, zoe, ""},      // no "Ø" in 437
+        {850, "\u011b", ""}, // "ě": no look-alike "e" stands in
+        {437, japanese, ""},
+        {932, japanese, "\x93\xFA\x96\x7B\x8C\xEA"},
+        {866, cyrillic, "\x8A\xAB\xA0\xA2\xA8\xA0\xE2\xE3\xE0\xA0"},
+        {437, "plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        std::string script = "@echo off\r\nwsl.exe --move \"C:\\" + c.name + "\"\r\n";
+        std::string expected =
+            c.bytes.empty()
+                ? "@echo off\r\nchcp 65001 >nul\r\nwsl.exe --move \"C:\\" + c.name + "\"\r\n"
+                : "@echo off\r\nwsl.exe --move \"C:\\" + c.bytes + "\"\r\n";
+        EXPECT_EQ(batch_file_bytes(script, c.code_page), expected) << c.code_page << " " << c.name;
+    }
+    // A system whose OEM code page is UTF-8 reads the script as it is.
+    std::string utf8 = "@echo off\r\nx " + japanese + "\r\n";
+    EXPECT_EQ(batch_file_bytes(utf8, 65001), utf8);
+}
+
+// The simulated cmd reads a batch as a console does: in the OEM code page until a chcp line.
+TEST(BatchFile, CmdReadsTheOemCodePageUntilChcp) {
+    test::FakeHost host;
+    auto run = [&](const std::string& script) {
+        test::write_file(host.root / "run.cmd", script);
+        auto out = host.run_tool("cmd.exe", {"/c", (host.root / "run.cmd").string()});
+        EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    };
+    auto line = *cmd_command_line(echoargs({jose}), CmdContext::BatchFile) + "\r\n";
+    run("@echo off\r\n" + line);
+    // UTF-8 read as 437: what Wine's cmd made of the profile folder.
+    EXPECT_EQ(logged_args(host, 0), std::vector<std::string>{"Jos\u251c\u2310 M\u251c\u255dller"});
+    run("@echo off\r\nchcp 65001 >nul\r\n" + line);
+    EXPECT_EQ(logged_args(host, 1), std::vector<std::string>{jose});
+}
+
+// Whatever the system's OEM code page, an argument reaches the program as written: in that code
+// page when it fits, in UTF-8 behind chcp 65001 when it does not. The temporary folder is named
+// beyond ASCII, and beyond 437, too.
+TEST(RunElevated, ReadsPathsAndArgumentsBeyondAsciiAsWritten) {
+    for (unsigned oem : {437u, 850u, 932u}) {
+        test::FakeHost host;
+        test::write_file(host.host / "karv-host" / "oem-codepage", std::to_string(oem));
+        auto temp = host.root / path_from_utf8(zoe);
+        fs::create_directories(temp);
+        for (const char* name : {"TMP", "TEMP", "TMPDIR"})
+            host.set_env(name, temp.string());
+
+        const std::vector<std::string> args = {"caf\u00e9", jose, zoe, japanese, cyrillic, "x"};
+        for (const auto& arg : args) {
+            auto out = run_elevated("karv-test", {{echoargs({arg, "x"})}});
+            ASSERT_TRUE(out.ok()) << out.error().text();
+            EXPECT_EQ(out->exit_code, 0) << oem << " " << arg;
+            EXPECT_EQ(out->stdout_text, "[" + arg + "]\r\n[x]\r\n") << oem << " " << arg;
+        }
+        std::vector<std::string> first_args;
+        for (const auto& call : host.calls_of("echoargs.exe"))
+            first_args.push_back(call.at(1));
+        EXPECT_EQ(first_args, args) << oem;
+        EXPECT_TRUE(leftovers(temp).empty());
+    }
 }
 
 TEST(RunElevated, ElevatedCommandsGetAFreshEnvironment) {

@@ -69,6 +69,31 @@ TEST_F(MoveTest, SuccessWithoutAChangedLocationIsAFailure) {
                  "dev: move reported success but the disk is still at " + old_folder.string());
 }
 
+// A folder name that reached WSL altered moves the disk somewhere nobody asked for.
+TEST_F(MoveTest, SuccessAtAnotherFolderThanTheTargetIsAFailureNamingBoth) {
+    add_distro("dev");
+    auto target = host.root / "Jos\u00e9 M\u00fcller" / "moved";
+    auto altered = host.root / "Jos\u251c\u2310 M\u251c\u255dller" / "moved";
+    host.set_switch("move-elsewhere", altered.string());
+    expect_error(move_distribution("dev", target),
+                 "dev: move reported success but the disk is now at " + altered.string() +
+                     " instead of " + target.string());
+    EXPECT_EQ(reports.size(), 1u) << "no report of success";
+}
+
+// The batch is in the OEM code page (437 here) for the first folder, in UTF-8 for the second.
+TEST_F(MoveTest, AFolderBeyondAsciiReachesWslAsWritten) {
+    add_distro("dev");
+    for (const char* folder : {"Jos\u00e9 M\u00fcller", "\u65e5\u672c"}) {
+        auto target = host.root / folder / "moved";
+        ASSERT_TRUE(move_distribution("dev", target).ok()) << folder;
+        EXPECT_EQ(wsl_calls().back(),
+                  (Calls::value_type{"--manage", "dev", "--move", target.string()}));
+        EXPECT_TRUE(fs::is_regular_file(target / "ext4.vhdx")) << folder;
+        EXPECT_EQ(reports.back(), "dev: disk is now at " + target.string());
+    }
+}
+
 TEST_F(MoveTest, Failures) {
     add_distro("dev");
     expect_error(move_distribution("ghost", host.root / "ghost-target"),

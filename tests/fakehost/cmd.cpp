@@ -123,8 +123,9 @@ class Interpreter {
     int exit_code_ = 0;
     std::optional<karv::TempDir> scratch_;
     int scratch_count_ = 0;
-    // cmd reads a batch file's lines in the console's code page: the OEM one until chcp.
-    unsigned code_page_ = 850;
+    // cmd reads a batch file's lines in the console's code page: a new console starts in the
+    // system's OEM code page, and a chcp line changes it for the lines after it.
+    unsigned code_page_ = karv::platform::oem_code_page();
 
     int result() const { return exiting_ ? exit_code_ : errorlevel_; }
 

@@ -13,7 +13,9 @@
 //   export-hangs         it writes part of the file, then waits until its caller has gone
 //   import-fails         the import fails (shared with the lifecycle's import form)
 //   sparse-fails         --set-sparse fails
-//   move-fails           --move fails; move-ignored: it answers success and moves nothing
+//   move-fails           --move fails; move-ignored: it answers success and moves nothing;
+//                        move-elsewhere: it moves the disk to the folder that the switch holds
+//                        and registers that one, as when the folder's name reached it altered
 //   set-default-fails    --set-default fails
 //   shutdown-fails       --shutdown fails
 //   mount-vhd-needs-admin, unmount-needs-admin: those refuse unless elevated
@@ -171,7 +173,7 @@ void write_base_path(const Distro& d, const std::string& folder) {
         (void)key->set_string("BasePath", "\\\\?\\" + folder);
 }
 
-int move(const std::string& name, const std::string& folder) {
+int move(const std::string& name, std::string folder) {
     if (!running_elevated())
         return needs_elevation("MoveDistro");
     auto distros = load_distros();
@@ -188,6 +190,8 @@ int move(const std::string& name, const std::string& folder) {
         out(kDone);
         return 0;
     }
+    if (auto elsewhere = switch_value("move-elsewhere"))
+        folder = *elsewhere;
     std::error_code ec;
     fs::create_directories(karv::path_from_utf8(folder), ec);
     auto from = karv::path_from_utf8(d->base_path) / "ext4.vhdx";

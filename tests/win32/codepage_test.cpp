@@ -6,6 +6,7 @@
 #include "core/process/decode.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace karv {
 namespace {
@@ -41,6 +42,31 @@ TEST(Win32CodePages, TheSystemConvertsCodePagesItKnowsAndRefusesOthers) {
     EXPECT_EQ(platform::code_page_to_utf8("", 850), std::optional<std::string>(""));
     EXPECT_EQ(platform::code_page_to_utf8("x", 12345), std::nullopt);
     EXPECT_NE(platform::oem_code_page(), 0u);
+}
+
+// WideCharToMultiByte without best fit: text goes into a code page only when every character has
+// its own form there.
+TEST(Win32CodePages, TextGoesIntoACodePageOnlyWhenEveryCharacterFits) {
+    struct Case {
+        std::string text;
+        unsigned code_page;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"Jos\xC3\xA9 M\xC3\xBCller", 437, "Jos\x82 M\x81ller"},
+        {"\xC3\x98", 850, "\x9D"},         // Ø
+        {"\xC3\x98", 437, std::nullopt},   // no Ø in 437
+        {"\xC4\x9B", 850, std::nullopt},   // ě: no best-fit "e"
+        {"\xE6\x97\xA5", 932, "\x93\xFA"}, // 日
+        {"\xE6\x97\xA5", 437, std::nullopt},
+        {"\xE6\x97\xA5", 65001, "\xE6\x97\xA5"},
+        {"plain", 437, "plain"},
+        {"", 437, ""},
+        {"\xC3", 437, std::nullopt}, // not UTF-8
+        {"x", 12345, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::utf8_to_code_page(c.text, c.code_page), c.bytes)
+            << c.text << " in " << c.code_page;
 }
 
 // A code page the host cannot convert falls back to windows-1252 rather than failing.

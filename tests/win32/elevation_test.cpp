@@ -68,8 +68,6 @@ class Win32Batch : public ::testing::Test {
 };
 
 // Every argument, whatever cmd.exe would otherwise make of it, reaches the program intact.
-// ASCII only: cmd.exe reads a batch file in the console's code page, and Wine's cmd.exe keeps
-// the OEM code page even after "chcp 65001", so text beyond ASCII cannot be checked here.
 TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
     const Args nasty = {"a&b",    "c|d", "<in>",      "(x)",           "^caret", "50%",
                         "%PATH%", "!x!", "two words", "quote\"inside", "",       "trailing\\"};
@@ -85,6 +83,21 @@ TEST_F(Win32Batch, CmdRunsEveryLineWithItsArgumentsIntact) {
     EXPECT_EQ(out->stderr_text, "");
     EXPECT_EQ(out->exit_code, 0);
     EXPECT_TRUE(temp_is_empty()) << "the working folder must be removed";
+}
+
+// Text beyond ASCII that the OEM code page holds ("é", "ü" and "è" are in 437 and 850 alike):
+// the batch is written in that code page, which cmd.exe reads it in. Text beyond the OEM code
+// page goes as UTF-8 behind "chcp 65001", which Wine's cmd.exe refuses, so it is not checked
+// here.
+TEST_F(Win32Batch, ArgumentsBeyondAsciiWithinTheOemCodePageArriveIntact) {
+    const Args words = {"Jos\xC3\xA9 M\xC3\xBCller", "caf\xC3\xA9 & cr\xC3\xA8me 100%"};
+    Args echo = {child_exe(), "args"};
+    echo.insert(echo.end(), words.begin(), words.end());
+    auto out = run_elevated("karv-test", {{echo}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(out->exit_code, 0);
+    EXPECT_EQ(out->stdout_text, words[0] + "\n" + words[1] + "\n");
+    EXPECT_TRUE(temp_is_empty());
 }
 
 TEST_F(Win32Batch, TheFirstFailureThatMattersIsTheBatchsExitCode) {

@@ -244,6 +244,75 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     EXPECT_EQ(karv({"list"}).stdout_text, "No WSL distributions registered.\n");
 }
 
+// A user folder named beyond ASCII but within the OEM code page, as "C:\\Users\\José Müller":
+// the elevated batches that move a disk into it and compact the disk with the temporary folder
+// there reach wsl.exe and diskpart with the folder's name intact. Wine's cmd.exe, like a console
+// that cannot switch to UTF-8, reads them in the OEM code page.
+class WindowsEndToEndOemFolders : public ::testing::Test {
+  protected:
+    test::FakeHost host;
+    const std::string dev = win32_test::unique_name("dev-restored-");
+    const fs::path user = host.root / path_from_utf8("Jos\xC3\xA9 M\xC3\xBCller");
+    const fs::path temp = user / "AppData" / "Local" / "Temp";
+
+    void SetUp() override {
+        forget_registry_records({dev});
+        fs::create_directories(temp);
+        host.set_env("TMP", path_text(temp));
+        host.set_env("TEMP", path_text(temp));
+        // Wine gives every process a full administrator token (see the pass above).
+        host.set_env("KARV_HOST_ELEVATED", "1");
+    }
+    void TearDown() override { forget_registry_records({dev}); }
+
+    RunOutput karv(const std::vector<std::string>& args) const {
+        Args argv{KARV_BESIDE_FAKES_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto out = run_captured(argv);
+        EXPECT_TRUE(out.ok()) << out.error().text();
+        return out.ok() ? std::move(out).value() : RunOutput{};
+    }
+    // Every name under the host's folder, as text.
+    std::vector<std::string> names_under_root() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(host.root))
+            names.push_back(path_text(entry.path().filename()));
+        return names;
+    }
+};
+
+TEST_F(WindowsEndToEndOemFolders, MoveIntoTheFolderAndCompactWithTheTemporaryFolderThere) {
+    host.import_distribution(dev, false);
+    test::write_file(host.root / "elsewhere" / path_from_utf8(dev) / "ext4.vhdx",
+                     std::string(8192, 'x'));
+
+    auto target = user / "moved";
+    auto move = karv({"move", dev, path_text(target)});
+    EXPECT_EQ(move.exit_code, 0) << move.stderr_text;
+    EXPECT_THAT(move.stdout_text, HasSubstr(dev + ": disk is now at " + path_text(target) + "\n"));
+    EXPECT_THAT(host.calls_of("wsl.exe"),
+                Contains(ElementsAre("wsl.exe", "--manage", dev, "--move", path_text(target))));
+    EXPECT_TRUE(fs::is_regular_file(target / "ext4.vhdx"));
+    auto record = find_distro_record(dev);
+    ASSERT_TRUE(record.ok()) << record.error().text();
+    EXPECT_EQ(path_text(record->base_path), path_text(target));
+
+    // diskpart alone (no Optimize-VHD on this host), its script in the temporary folder.
+    host.set_switch("compacted-size", "1024");
+    auto compact = karv({"compact", dev});
+    EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
+    EXPECT_THAT(compact.stdout_text, HasSubstr(dev + ": recovered 7 KB\n"));
+    auto diskpart = host.calls_of("diskpart.exe");
+    ASSERT_EQ(diskpart.size(), 1u);
+    EXPECT_THAT(diskpart.front(),
+                ElementsAre("diskpart.exe", "/s", StartsWith(path_text(temp) + "\\")));
+    EXPECT_EQ(fs::file_size(target / "ext4.vhdx"), 1024u);
+    EXPECT_TRUE(fs::is_empty(temp)) << "every working folder is removed";
+
+    // No folder was made under a name read in another code page ("Jos├⌐ M├╝ller").
+    EXPECT_THAT(names_under_root(), Not(Contains(HasSubstr("\xE2\x94\x9C"))));
+}
+
 // Failures end with "error: ", the message in UTF-8 (em dash included) and status 1.
 TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
     test::FakeHost host;

@@ -1,6 +1,7 @@
 #include "core/elevation/elevated_batch.hpp"
 
 #include "core/lifecycle/file_io.hpp"
+#include "core/platform/codepage.hpp"
 #include "core/platform/elevation.hpp"
 #include "core/process/decode.hpp"
 #include "core/util/temp_dir.hpp"
@@ -35,22 +36,15 @@ bool holds_non_ascii(std::string_view text) {
 
 // A file beside the batch, between double quotes on one of its lines. The folder is the user's
 // own temporary folder; only "%" means anything to cmd between double quotes. A folder beyond
-// ASCII is named through the batch's own folder (%~dp0): its bytes would depend on the code
-// page cmd reads the batch in, and a cmd without a console of its own cannot switch that to
-// UTF-8.
+// ASCII is named through the batch's own folder (%~dp0), which cmd takes from its command line,
+// not from the bytes of the script: so the logs are found whatever code page cmd reads the
+// script in, and a temporary folder beyond the OEM code page does not force UTF-8 on a batch
+// whose commands fit in it.
 std::string batch_quoted(const fs::path& path) {
     std::string text = path_text(path);
     if (holds_non_ascii(text))
         return "\"%~dp0" + cmd_batch_percent(path_text(path.filename())) + "\"";
     return "\"" + cmd_batch_percent(text) + "\"";
-}
-
-bool holds_non_ascii(const std::vector<BatchCommand>& commands) {
-    for (const auto& command : commands)
-        for (const auto& arg : command.args)
-            if (holds_non_ascii(arg))
-                return true;
-    return false;
 }
 
 std::optional<std::string> read_bytes(const fs::path& path) {
@@ -81,12 +75,6 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
 
     std::string script = "@echo off";
     script += kEnd;
-    // cmd reads a batch file in the console's OEM code page; a path or argument beyond ASCII
-    // (a profile folder such as C:\Users\José) would otherwise name something else.
-    if (holds_non_ascii(commands)) {
-        script += "chcp 65001 >nul";
-        script += kEnd;
-    }
     if (tracking) {
         script += "set karv_status=0";
         script += kEnd;
@@ -125,6 +113,16 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     return script;
 }
 
+std::string batch_file_bytes(std::string_view script, unsigned code_page) {
+    if (auto bytes = platform::utf8_to_code_page(script, code_page))
+        return std::move(*bytes);
+    std::string utf8(script);
+    auto first_end = utf8.find(kEnd);
+    auto at = first_end == std::string::npos ? 0 : first_end + kEnd.size();
+    utf8.insert(at, "chcp 65001 >nul" + std::string(kEnd));
+    return utf8;
+}
+
 Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands,
                                const std::vector<Args>& undo) {
     auto folder = TempDir::create(fmt::format("{}-", tag));
@@ -138,7 +136,7 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
     auto script = batch_script(commands, log_path, undo);
     if (!script)
         return std::move(script).error();
-    KARV_TRY(write_file_bytes(script_path, *script));
+    KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, platform::oem_code_page())));
 
     // The user's temporary folder may hold characters cmd reads as its own ("R&D"): the path
     // goes to cmd in its own quoting, not the C runtime's.

@@ -48,15 +48,23 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
                                  const std::filesystem::path& log_path,
                                  const std::vector<Args>& undo = {});
 
+// The bytes of the script's file. cmd.exe reads a batch file in its console's code page, which
+// starts as the system's OEM code page, until a "chcp" line has run, and not every cmd.exe can
+// switch to UTF-8 (Wine's refuses "chcp 65001"). So the script is written in `code_page` when
+// every character of it has its own form there (no "chcp" line then), otherwise as UTF-8 with
+// "chcp 65001 >nul" as its second line.
+std::string batch_file_bytes(std::string_view script, unsigned code_page);
+
 // The log of command n of a batch whose log is `log_path` ("<tag>.log" gives "<tag>.n.log"), and
 // the mark the batch leaves when that command fails ("<tag>.n.failed").
 std::filesystem::path step_log_path(const std::filesystem::path& log_path, std::size_t n);
 std::filesystem::path step_failed_path(const std::filesystem::path& log_path, std::size_t n);
 
 // Runs the commands as one elevated batch in a working folder "<tag>-XXXXXX" of the user's
-// temporary folder (script "<tag>.cmd", logs "<tag>.n.log"), removed on every way out. The
-// elevated program is cmd.exe with cmd_script_parameters of the script's path. `undo` makes the
-// batch all or nothing (see batch_script).
+// temporary folder (script "<tag>.cmd" in the bytes batch_file_bytes gives for the system's OEM
+// code page, logs "<tag>.n.log"), removed on every way out. The elevated program is cmd.exe
+// with cmd_script_parameters of the script's path. `undo` makes the batch all or nothing (see
+// batch_script).
 // The result: stdout_text is the commands' logs, each decoded, in their order (empty when none
 // can be read); when the exit code is not 0, stderr_text is the log of the command that failed
 // first (the whole text when no command left its failure mark), else empty; exit_code is the

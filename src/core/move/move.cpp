@@ -31,6 +31,14 @@ std::vector<std::string> components(const fs::path& path) {
     return parts;
 }
 
+bool is_location_of(const fs::path& registered, const fs::path& folder) {
+    if (components(registered) == components(folder))
+        return true;
+    // The same folder spelled another way (letter case, a short name) is the same folder.
+    std::error_code ec;
+    return fs::equivalent(registered, folder, ec) && !ec;
+}
+
 } // namespace
 
 bool same_location(const fs::path& a, const fs::path& b) {
@@ -73,6 +81,12 @@ Status move_distribution(std::string_view name, const fs::path& target) {
     if (same_location(before->base_path, after->base_path))
         return error_message(fmt::format("{}: move reported success but the disk is still at {}",
                                          name, path_text(before->base_path)));
+    // A folder name that reached wsl.exe altered (a batch read in another code page than it was
+    // written in) moves the disk into a folder nobody asked for.
+    if (!is_location_of(after->base_path, folder))
+        return error_message(fmt::format("{}: move reported success but the disk is now at {} "
+                                         "instead of {}",
+                                         name, path_text(after->base_path), path_text(folder)));
     report_line(fmt::format("{}: disk is now at {}", name, path_text(after->base_path)));
     return success();
 }

@@ -9,6 +9,9 @@
 
 namespace karv {
 
+// After a batch that exits with 0, the registry's new location must differ from the old one
+// ("{}: move reported success but the disk is still at {}") and be the target folder
+// ("{}: move reported success but the disk is now at {} instead of {}").
 Status move_distribution(std::string_view name, const std::filesystem::path& target);
 
 // Two locations are the same when their components are: the separator ("\" or "/") and a

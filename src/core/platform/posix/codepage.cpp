@@ -1,9 +1,10 @@
-// Code pages on the posix stand-in: the console code page is a fixed stand-in value that a
-// test host may change, and the conversion goes through iconv.
+// Code pages on the posix stand-in: the console and OEM code pages are fixed stand-in values
+// that a test host may change, and the conversions go through iconv.
 
 #include "core/platform/codepage.hpp"
 
 #include "core/platform/posix/host_store.hpp"
+#include "core/text/unicode.hpp"
 
 #include <cerrno>
 #include <fstream>
@@ -78,18 +79,54 @@ class Converter {
     iconv_t cd_;
 };
 
-} // namespace
+// Strict: none when a character has no form in the target encoding.
+std::optional<std::string> convert_exactly(std::string_view text, const char* to) {
+    iconv_t cd = ::iconv_open(to, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    char* in = const_cast<char*>(text.data());
+    std::size_t in_left = text.size();
+    bool ok = true;
+    for (;;) {
+        char* dest = buffer;
+        std::size_t dest_left = sizeof buffer;
+        // Once the input is used up, one more call ends a stateful encoding's shift sequence.
+        bool flushing = in_left == 0;
+        std::size_t rc = flushing ? ::iconv(cd, nullptr, nullptr, &dest, &dest_left)
+                                  : ::iconv(cd, &in, &in_left, &dest, &dest_left);
+        int error = errno;
+        out.append(buffer, static_cast<std::size_t>(dest - buffer));
+        if (rc == static_cast<std::size_t>(-1) && error != E2BIG) {
+            ok = false;
+            break;
+        }
+        if (flushing && rc != static_cast<std::size_t>(-1))
+            break;
+    }
+    ::iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
 
-unsigned console_output_code_page() {
-    std::ifstream in(posix::host_store_dir() / "console-codepage");
+unsigned stored_number(const char* name, unsigned fallback) {
+    std::ifstream in(posix::host_store_dir() / name);
     unsigned value = 0;
     if (in >> value)
         return value;
-    return 65001;
+    return fallback;
+}
+
+} // namespace
+
+unsigned console_output_code_page() {
+    return stored_number("console-codepage", 65001);
 }
 
 unsigned oem_code_page() {
-    return 437;
+    return stored_number("oem-codepage", 437);
 }
 
 std::optional<std::string> code_page_to_utf8(std::string_view bytes, unsigned code_page) {
@@ -100,6 +137,21 @@ std::optional<std::string> code_page_to_utf8(std::string_view bytes, unsigned co
     if (!converter.ok())
         return std::nullopt;
     return converter.run(bytes);
+}
+
+std::optional<std::string> utf8_to_code_page(std::string_view text, unsigned code_page) {
+    if (!unicode::is_valid_utf8(text))
+        return std::nullopt;
+    if (text.empty() || code_page == 65001)
+        return std::string(text);
+    const char* name = iconv_name(code_page);
+    if (!name)
+        return std::nullopt;
+    auto bytes = convert_exactly(text, name);
+    // Two characters that share one byte would not both come back as they were.
+    if (!bytes || code_page_to_utf8(*bytes, code_page) != std::optional<std::string>(text))
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace karv::platform
