@@ -193,6 +193,36 @@ TEST_F(DiskCommands, OperatingSystemErrorsNameThePathTheyAreAbout) {
     }
 }
 
+// An export to "C:\Temp\" (the path arriving as C:\Temp") fails without naming the path when
+// wsl.exe writes nothing there or fails on it; the hint still names the likely cause.
+TEST_F(DiskCommands, AnExportThatWroteNothingToAQuotedPathGetsTheHint) {
+    add_distro("dev");
+    const std::string hint = " — the path ends in a double quote: a backslash right before a "
+                             "closing quote makes the quote part of the argument, so leave the "
+                             "trailing backslash off (or double it)";
+    const std::string quoted = (host.root / "Temp\"").string();
+    const std::string plain = (host.root / "Temp").string();
+    struct Case {
+        std::string wsl_switch, path, err;
+    };
+    const std::string failed = "error: dev: export failed — The operation could not be completed "
+                               "because the disk is full.";
+    const Case cases[] = {
+        {"export-lies", quoted, "error: dev: export produced no data" + hint + "\n"},
+        {"export-lies", plain, "error: dev: export produced no data\n"},
+        {"export-fails", quoted, failed + hint + "\n"},
+        {"export-fails", plain, failed + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wsl_switch + " " + c.path);
+        host.set_switch(c.wsl_switch);
+        auto run = karv({"export", "dev", c.path});
+        host.clear_switch(c.wsl_switch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 TEST_F(DiskCommands, DisksPrintsATableOrSaysThereIsNone) {
     test::write_file(host.state / "disks.json",
                      R"({"boot": 0, "disks": [
