@@ -30,7 +30,7 @@ class WindowsHostileNames : public ::testing::Test {
     void add(const std::string& name) {
         auto tar = host.root / "rootfs.tar";
         test::write_file(tar, "tar");
-        auto folder = host.root / "disks" / std::to_string(names.size());
+        auto folder = host.root / "disks" / path_from_utf8(std::to_string(names.size()));
         host.run_tool("wsl.exe", {"--unregister", name}); // left by a run that stopped half way
         auto out = host.run_tool(
             "wsl.exe", {"--import", name, path_text(folder), path_text(tar), "--version", "2"});
