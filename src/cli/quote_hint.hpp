@@ -11,7 +11,8 @@
 namespace karv::cli {
 
 // The words to add to the error when it is about a path argument of the command that ends in
-// a double quote; empty otherwise.
+// a double quote (it names the path, or it is the export's failure to write its file: "export
+// failed" or "export produced no data"); empty otherwise.
 std::string trailing_quote_hint(const Command& command, const Error& error);
 
 } // namespace karv::cli

@@ -311,6 +311,28 @@ TEST_F(CliHostTest, OpenCodeAndGui) {
     EXPECT_EQ(ghost.stderr_text, "error: ghost: not registered\n");
 }
 
+// VS Code's launcher reads its arguments a second time, so a registered name that cmd would
+// read as commands or redirections is refused, and nothing starts.
+TEST_F(CliHostTest, CodeRefusesANameCmdWouldRunOrRedirect) {
+    const std::vector<std::string> names = {"a&pwned", "a|pwned", "a\" & pwned & \"b",
+                                            "a>x",     "a>>x",    "a<x"};
+    auto distros = nlohmann::json::array();
+    for (const auto& name : names)
+        distros.push_back({{"name", name}, {"state", "Stopped"}});
+    test::write_distros(host, distros.dump());
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        auto run = karv({"code", name});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.stderr_text,
+                  "error: " + name +
+                      ": VS Code cannot be opened for a distribution whose name "
+                      "holds any of \" & | < > ^ % ! ( ) or a control character\n");
+    }
+    for (const char* tool : {"cmd.exe", "code.exe", "pwned.exe", "wsl.exe"})
+        EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
+}
+
 // Without a display the window cannot open: the run ends at once with the reason, and nothing
 // was asked of WSL (no worker, no job).
 TEST_F(CliHostTest, GuiWithoutADisplayEndsWithTheReason) {

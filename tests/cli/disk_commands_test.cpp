@@ -52,6 +52,65 @@ TEST_F(DiskCommands, ExportRestoreAndClone) {
     EXPECT_EQ(failed.err, "error: ghost: not registered\n");
 }
 
+// Names WSL may hold that lead out of a folder or to a device: clone, whose temporary tarball
+// is named after the source, refuses them before it writes anything; export, which writes only
+// the file it is given, still works; create refuses them as new names.
+TEST_F(DiskCommands, ANameThatIsNoFileNameLeadsNowhereOutsideItsFolder) {
+    const std::vector<std::string> names = {"../../escaped",
+                                            "..\\..\\escaped",
+                                            (host.root / "outside" / "shadow").string(),
+                                            "C:escaped",
+                                            "NUL",
+                                            "con.tar",
+                                            "COM1",
+                                            "..",
+                                            "."};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        add_distro(names[i], "Stopped", host.root / "disks" / std::to_string(i));
+
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        auto cloned = karv({"clone", names[i], "copy" + std::to_string(i)});
+        EXPECT_EQ(cloned.status, 1);
+        EXPECT_EQ(cloned.out, "");
+        EXPECT_EQ(cloned.err, "error: " + names[i] + ": not usable as a file or folder name\n");
+
+        auto file = host.root / "backups" / (std::to_string(i) + ".tar");
+        auto exported = karv({"export", names[i], file.string()});
+        EXPECT_EQ(exported.status, 0) << exported.err;
+        EXPECT_TRUE(fs::is_regular_file(file));
+    }
+    for (const auto& call : wsl_calls())
+        EXPECT_NE(call.front(), "--import") << call[1];
+
+    // Every file written is one of the backups asked for, or the simulated host's own.
+    for (const auto& entry : fs::recursive_directory_iterator(host.root)) {
+        auto relative = entry.path().lexically_relative(host.root).generic_string();
+        if (entry.is_regular_file() && !relative.starts_with("state/") &&
+            !relative.starts_with("host/") && !relative.starts_with("disks/") &&
+            !relative.starts_with("backups/") && relative != "seed-backup.tar")
+            ADD_FAILURE() << relative;
+    }
+    EXPECT_TRUE(fs::is_empty(host.temp));
+    EXPECT_FALSE(fs::exists(host.root / "outside"));
+    for (const auto& entry : fs::directory_iterator(host.root.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("escaped"), std::string::npos)
+            << entry.path();
+
+    for (std::string name : {"CON", "nul.tar", "com1", "LPT9.x"}) {
+        auto created = karv({"create", name});
+        EXPECT_EQ(created.status, 1);
+        EXPECT_EQ(created.err, "error: " + name + ": not usable as a file or folder name\n");
+    }
+    for (std::string name : {"../../escaped", "/etc/shadow", "C:x"}) {
+        auto created = karv({"create", name});
+        EXPECT_EQ(created.status, 1);
+        EXPECT_EQ(created.err, "error: " + name + ": invalid distribution name\n");
+    }
+    EXPECT_FALSE(fs::exists(host.data_dir()));
+    EXPECT_FALSE(fs::exists(host.profile / ".cloud-init"));
+}
+
 TEST_F(DiskCommands, MoveCompactSparseDefaultShutdown) {
     add_distro("dev");
     auto target = host.root / "D drive" / "dev";
@@ -131,6 +190,36 @@ TEST_F(DiskCommands, OperatingSystemErrorsNameThePathTheyAreAbout) {
         auto run = karv(c.args);
         EXPECT_EQ(run.status, 1) << c.args[0];
         EXPECT_EQ(run.err, c.err) << c.args[0];
+    }
+}
+
+// An export to "C:\Temp\" (the path arriving as C:\Temp") fails without naming the path when
+// wsl.exe writes nothing there or fails on it; the hint still names the likely cause.
+TEST_F(DiskCommands, AnExportThatWroteNothingToAQuotedPathGetsTheHint) {
+    add_distro("dev");
+    const std::string hint = " — the path ends in a double quote: a backslash right before a "
+                             "closing quote makes the quote part of the argument, so leave the "
+                             "trailing backslash off (or double it)";
+    const std::string quoted = (host.root / "Temp\"").string();
+    const std::string plain = (host.root / "Temp").string();
+    struct Case {
+        std::string wsl_switch, path, err;
+    };
+    const std::string failed = "error: dev: export failed — The operation could not be completed "
+                               "because the disk is full.";
+    const Case cases[] = {
+        {"export-lies", quoted, "error: dev: export produced no data" + hint + "\n"},
+        {"export-lies", plain, "error: dev: export produced no data\n"},
+        {"export-fails", quoted, failed + hint + "\n"},
+        {"export-fails", plain, failed + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wsl_switch + " " + c.path);
+        host.set_switch(c.wsl_switch);
+        auto run = karv({"export", "dev", c.path});
+        host.clear_switch(c.wsl_switch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
     }
 }
 

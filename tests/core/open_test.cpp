@@ -1,3 +1,4 @@
+#include "core/elevation/command_line.hpp"
 #include "core/host_capture.hpp"
 #include "core/open/open.hpp"
 #include "core/platform/program_lookup.hpp"
@@ -5,6 +6,7 @@
 #include "support/fake_host.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace karv {
 namespace {
@@ -126,6 +128,58 @@ TEST_F(OpenTest, CodeOpensTheRemoteThroughCmd) {
     EXPECT_EQ(refused.error().text(), "/srv/x&calc: VS Code cannot be opened in a directory whose "
                                       "name holds any of \" & | < > ^");
     EXPECT_EQ(host.calls_of("cmd.exe").size(), 1u);
+}
+
+// Names WSL may hold that code.cmd's second reading would act on.
+const std::vector<std::string> kHostileCodeNames = {"a&pwned",
+                                                    "a|pwned",
+                                                    "a\" & pwned & \"b",
+                                                    "a>x",
+                                                    "a>>x",
+                                                    "a<x",
+                                                    "a^b",
+                                                    "a%PATH%b",
+                                                    "a!x!b",
+                                                    "a(b)",
+                                                    "a\x01pwned",
+                                                    "a\tb",
+                                                    "a\x7f"
+                                                    "b"};
+
+// Without the check, a hostile name does start a program through the simulated launcher, as
+// it does through VS Code's own.
+TEST_F(OpenTest, TheSimulatedLauncherReadsTheNameASecondTime) {
+    for (std::string name : {"a&pwned", "a|pwned", "a\" & pwned & \"b"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(host.state / "calls.log");
+        auto line =
+            cmd_command_line({"code", "--remote", "wsl+" + name, "~"}, CmdContext::CommandLine);
+        ASSERT_TRUE(line.ok());
+        host.set_env("KARV_HOST_COMMAND_LINE", "/d /v:off /s /c \"" + *line + "\"");
+        host.run_tool("cmd.exe", {"(line given in the environment)"});
+        EXPECT_EQ(host.calls_of("pwned.exe").size(), 1u);
+    }
+}
+
+TEST_F(OpenTest, CodeRefusesANameCmdWouldReadAsCommandsBeforeAnythingRuns) {
+    auto distros = nlohmann::json::array();
+    for (const auto& name : kHostileCodeNames)
+        distros.push_back({{"name", name}, {"state", "Stopped"}});
+    test::write_distros(host, distros.dump());
+    for (const auto& name : kHostileCodeNames) {
+        SCOPED_TRACE(name);
+        auto refused = open_in_code(name, "~");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().text(),
+                  name + ": VS Code cannot be opened for a distribution whose name holds any of "
+                         "\" & | < > ^ % ! ( ) or a control character");
+    }
+    EXPECT_TRUE(host.calls().empty()) << host.calls().front().front();
+    // A name with blanks, dots and other punctuation cmd leaves alone still opens.
+    test::write_distros(host, R"([{"name": "Ubuntu 24.04 [old], #2", "state": "Stopped"}])");
+    ASSERT_TRUE(open_in_code("Ubuntu 24.04 [old], #2", "~").ok());
+    EXPECT_EQ(test::wait_for_calls(host, "code.exe"),
+              (std::vector<Call>{{"code.exe", "--remote", "wsl+Ubuntu 24.04 [old], #2", "~"}}));
 }
 
 TEST_F(OpenTest, TerminalAndCodeRefuseANameThatIsNotRegistered) {

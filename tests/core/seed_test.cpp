@@ -118,6 +118,16 @@ TEST(SeedPath, LiesInTheProfileOrElseTheCurrentFolder) {
     EXPECT_TRUE(fs::is_directory(host.root / ".cloud-init"));
 }
 
+TEST(SeedPath, ANameThatIsNoFileNameGivesNoPath) {
+    test::FakeHost host;
+    for (const char* name : {"../../escaped", "/etc/shadow", "C:x", "NUL", "com1.x"}) {
+        auto path = seed_path(name);
+        ASSERT_FALSE(path.ok()) << name;
+        EXPECT_EQ(path.error().text(), std::string(name) + ": not usable as a file or folder name");
+    }
+    EXPECT_FALSE(fs::exists(host.profile / ".cloud-init"));
+}
+
 TEST(SeedPath, AFileWhereTheFolderGoesIsAnIoError) {
     test::FakeHost host;
     test::write_file(host.profile / ".cloud-init", "not a folder");

@@ -251,6 +251,10 @@ TEST(DataDir, IsManaged) {
     fs::create_directories(host.data_dir() / "cache");
     EXPECT_FALSE(is_managed("cache"));
     EXPECT_FALSE(is_managed("Cache"));
+    // A name that leads out of the data folder is not looked up there: "../karv" would be the
+    // data folder itself.
+    for (const char* name : {"../karv", "..", ".", "dev/..", "NUL"})
+        EXPECT_FALSE(is_managed(name)) << name;
 }
 
 } // namespace

@@ -118,6 +118,7 @@ class Interpreter {
     Env env_;
     Mode mode_ = Mode::CommandLine;
     std::vector<std::string> batch_args_;
+    std::string batch_tail_;
     int errorlevel_ = 0;
     bool exiting_ = false;
     int exit_code_ = 0;
@@ -130,7 +131,7 @@ class Interpreter {
     int result() const { return exiting_ ? exit_code_ : errorlevel_; }
 
     std::string expand(std::string_view line) {
-        return expand_percent(line, mode_, env_, batch_args_,
+        return expand_percent(line, mode_, env_, batch_args_, batch_tail_,
                               [this](const std::string& name) -> std::optional<std::string> {
                                   auto n = lower(name);
                                   if (n == "errorlevel")
@@ -148,7 +149,7 @@ class Interpreter {
         return dir / karv::path_from_utf8("stream-" + std::to_string(scratch_count_++));
     }
 
-    void run_batch(const fs::path& script, std::vector<std::string> args) {
+    void run_batch(const fs::path& script, std::vector<std::string> args, std::string tail) {
         std::ifstream in(script, std::ios::binary);
         if (!in) {
             write_err("The system cannot find the path specified.\r\n");
@@ -159,8 +160,10 @@ class Interpreter {
         buffer << in.rdbuf();
         Mode saved_mode = mode_;
         auto saved_args = batch_args_;
+        auto saved_tail = batch_tail_;
         mode_ = Mode::BatchFile;
         batch_args_ = std::move(args);
+        batch_tail_ = std::move(tail);
         std::istringstream lines(buffer.str());
         std::string line;
         while (!exiting_ && std::getline(lines, line)) {
@@ -172,6 +175,7 @@ class Interpreter {
         }
         mode_ = saved_mode;
         batch_args_ = std::move(saved_args);
+        batch_tail_ = std::move(saved_tail);
     }
 
     std::string as_console_text(const std::string& line) const {
@@ -282,9 +286,12 @@ class Interpreter {
         }
     }
 
-    std::optional<fs::path> resolve(const std::string& name) {
+    std::optional<fs::path> resolve(std::string name) {
         if (name.empty())
             return std::nullopt;
+        // Batch files name programs with Windows' separator; on a POSIX host it is "/".
+        if (path_list_separator() == ':')
+            std::replace(name.begin(), name.end(), '\\', '/');
         std::vector<std::string> extensions;
         if (karv::path_from_utf8(name).has_extension())
             extensions.push_back("");
@@ -494,7 +501,12 @@ class Interpreter {
             std::vector<std::string> args{karv::path_text(*program)};
             for (auto& a : split_batch_args(words.rest))
                 args.push_back(a);
-            run_batch(*program, std::move(args));
+            // %* is the rest of the line as written, not the arguments joined again.
+            std::string_view tail = words.rest;
+            while (!tail.empty() && (blank(tail.front()) || tail.front() == ',' ||
+                                     tail.front() == ';' || tail.front() == '='))
+                tail.remove_prefix(1);
+            run_batch(*program, std::move(args), std::string(tail));
             return;
         }
         Launch launch;

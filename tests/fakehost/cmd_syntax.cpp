@@ -24,7 +24,7 @@ bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
 
 std::string
 expand_percent(std::string_view line, Mode mode, const Env& env,
-               const std::vector<std::string>& batch_args,
+               const std::vector<std::string>& batch_args, std::string_view all_args,
                const std::function<std::optional<std::string>(const std::string&)>& dynamic) {
     auto lookup = [&](const std::string& name) -> std::optional<std::string> {
         if (auto it = env.find(name); it != env.end())
@@ -62,8 +62,7 @@ expand_percent(std::string_view line, Mode mode, const Env& env,
                 continue;
             }
             if (i + 1 < line.size() && line[i + 1] == '*') {
-                for (std::size_t k = 1; k < batch_args.size(); ++k)
-                    out += (k > 1 ? " " : "") + batch_args[k];
+                out += all_args;
                 i += 2;
                 continue;
             }

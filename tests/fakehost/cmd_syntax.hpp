@@ -23,11 +23,12 @@ using Env = std::map<std::string, std::string, NoCaseLess>;
 
 enum class Mode { BatchFile, CommandLine };
 
-// Phase one. `batch_args` are %0..%9 (the script first); `dynamic` answers variables that are
-// not in the environment (ERRORLEVEL, CD) and gives none for the unknown.
+// Phase one. `batch_args` are %0..%9 (the script first) and `all_args` is %*: the script's
+// arguments as they were written on its command line, delimiters and all; `dynamic` answers
+// variables that are not in the environment (ERRORLEVEL, CD) and gives none for the unknown.
 std::string
 expand_percent(std::string_view line, Mode mode, const Env& env,
-               const std::vector<std::string>& batch_args,
+               const std::vector<std::string>& batch_args, std::string_view all_args,
                const std::function<std::optional<std::string>(const std::string&)>& dynamic);
 
 struct Redirect {

@@ -1,5 +1,6 @@
-// The simulated `code` of VS Code, as `cmd.exe /c code --remote wsl+<name> <directory>` runs it:
-// it only records its arguments; a test polls for the call.
+// The simulated VS Code. Its launcher on PATH is a batch file, code.cmd, that hands `%*` to the
+// editor as the real one does (so cmd reads the arguments a second time); the editor, code.exe,
+// stands beside that folder and only records its arguments; a test polls for the call.
 
 #include "fakehost/tool.hpp"
 
@@ -13,6 +14,14 @@ int run(const ToolArgs& a) {
 }
 
 FAKE_TOOL("code.exe", run);
+
+// What a hostile argument would start if cmd read it as a command: it only shows in the call
+// log.
+int pwned(const ToolArgs&) {
+    return 0;
+}
+
+FAKE_TOOL("pwned.exe", pwned);
 
 } // namespace
 } // namespace fake

@@ -58,7 +58,7 @@ struct OpenCase {
 // The settings are read at the click: the saved start directory and proxy are those of the
 // file now, not of the file when the window opened.
 TEST_F(OpenMachine, EachOpenerStartsItsProgramOrLogsWhyNot) {
-    const std::vector<OpenCase> cases = {
+    std::vector<OpenCase> cases = {
         {"files",
          "dev",
          "explorer.exe",
@@ -98,6 +98,15 @@ TEST_F(OpenMachine, EachOpenerStartsItsProgramOrLogsWhyNot) {
         {"terminal", "ghost", "", nullptr, {"error: ghost: not registered"}},
         {"code", "ghost", "", nullptr, {"error: ghost: not registered"}},
     };
+    // Names that VS Code's launcher would read as commands: refused before anything runs.
+    for (std::string name : {"a&pwned", "a|pwned", "a\" & pwned & \"b", "a>x", "a%PATH%"})
+        cases.push_back({"code",
+                         name,
+                         "",
+                         nullptr,
+                         {"error: " + name +
+                          ": VS Code cannot be opened for a distribution whose name holds any of "
+                          "\" & | < > ^ % ! ( ) or a control character"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id + " for " + c.machine);
         std::filesystem::remove(host.state / "calls.log");
@@ -112,7 +121,7 @@ TEST_F(OpenMachine, EachOpenerStartsItsProgramOrLogsWhyNot) {
                     std::holds_alternative<ModalState::Notice>(karv->dialog->value));
         EXPECT_TRUE(sent_jobs().empty());
         if (c.tool.empty()) {
-            for (const char* tool : {"wt.exe", "cmd.exe", "code.exe", "explorer.exe"})
+            for (const char* tool : {"wt.exe", "cmd.exe", "code.exe", "explorer.exe", "pwned.exe"})
                 EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
             continue;
         }

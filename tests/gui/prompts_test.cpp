@@ -40,6 +40,18 @@ TEST_F(Prompts, ExportAsksWhereToSaveWithTheMachinesNameInTheCurrentFolder) {
     EXPECT_GT(ui.redraws, redraws);
 }
 
+// A name WSL holds that is no file name would lead the chooser elsewhere: it suggests none.
+TEST_F(Prompts, ExportSuggestsNoNameForANameThatIsNoFileName) {
+    const std::vector<std::string> names = {"../../escaped", "/etc/shadow", "C:x", "NUL"};
+    for (const auto& name : names)
+        on_export_click(karv, name);
+    ASSERT_EQ(picker().requests.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(picker().save_request(i).suggested_name, "") << names[i];
+        EXPECT_EQ(path_from_utf8(picker().save_request(i).start_folder), fs::current_path());
+    }
+}
+
 TEST_F(Prompts, MoveAsksForAFolderAndMountImageForAFile) {
     on_move_disk_click(karv, "dev");
     on_mount_image_click(karv);

@@ -30,5 +30,22 @@ TEST(WindowsPathArguments, ATrailingBackslashBeforeTheClosingQuoteIsNamedAsTheCa
     EXPECT_EQ(host.run_tool("wsl.exe", {"--unregister", name}).exit_code, 0);
 }
 
+// Here the export does not fail on the path itself: wsl.exe writes nothing there, and the
+// error names only the distribution.
+TEST(WindowsPathArguments, AnExportThatWroteNothingToAQuotedPathGetsTheHint) {
+    test::FakeHost host;
+    const std::string name = win32_test::unique_name("export-");
+    host.import_distribution(name, true);
+    const std::string target = path_text(host.root / "Temp") + "\"";
+
+    auto exported = host.run_karv({"export", name, target});
+    EXPECT_EQ(exported.exit_code, 1);
+    EXPECT_THAT(exported.stderr_text, StartsWith("error: " + name + ": export "));
+    EXPECT_THAT(exported.stderr_text,
+                HasSubstr(" — the path ends in a double quote: a backslash right before a "
+                          "closing quote makes the quote part of the argument"));
+    EXPECT_EQ(host.run_tool("wsl.exe", {"--unregister", name}).exit_code, 0);
+}
+
 } // namespace
 } // namespace karv

@@ -23,6 +23,9 @@ Status clone_distribution(std::string_view source, std::string_view name) {
     if (*taken)
         return error_message(fmt::format("{}: already registered", name));
 
+    // The tarball is named after the source, a name WSL already holds: one such as "../x" or
+    // "NUL" would put it outside the temporary folder, or nowhere.
+    KARV_TRY(check_name_as_file_name(source));
     auto folder = TempDir::create("karv-clone-");
     if (!folder)
         return std::move(folder).error();

@@ -1,5 +1,6 @@
 #include "core/lifecycle/seed.hpp"
 
+#include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/platform/environment.hpp"
 
@@ -80,6 +81,7 @@ std::string render_user_data(std::string_view name,
 }
 
 Result<std::filesystem::path> seed_path(std::string_view name) {
+    KARV_TRY(check_name_as_file_name(name));
     auto profile = platform::get_env("USERPROFILE");
     std::filesystem::path base =
         (profile && !profile->empty()) ? path_from_utf8(*profile) : std::filesystem::path(".");

@@ -22,7 +22,8 @@ std::string render_user_data(std::string_view name,
                              const std::optional<std::string>& password_hash);
 
 // USERPROFILE\.cloud-init\<name>.user-data, where WSL's cloud-init looks for it; the folder is
-// created. USERPROFILE falls back to the current folder when unset or empty.
+// created. USERPROFILE falls back to the current folder when unset or empty. A name that is
+// not usable as a file name (check_name_as_file_name) gives that check's error.
 Result<std::filesystem::path> seed_path(std::string_view name);
 
 } // namespace karv

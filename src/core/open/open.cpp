@@ -7,6 +7,7 @@
 #include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -140,6 +141,18 @@ Status open_in_explorer(std::string_view name, std::string_view path) {
 }
 
 Status open_in_code(std::string_view name, std::string_view directory) {
+    // The name goes into "wsl+<name>" and so through code.cmd's second reading as well, where
+    // these would start commands, redirect, expand variables or open a block; a control
+    // character has no place on a command line. Refused before any program runs.
+    auto unsafe_in_name = [](char c) {
+        return std::string_view("\"&|<>^%!()").find(c) != std::string_view::npos ||
+               static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    };
+    if (std::any_of(name.begin(), name.end(), unsafe_in_name))
+        return error_message(fmt::format("{}: VS Code cannot be opened for a distribution whose "
+                                         "name holds any of \" & | < > ^ % ! ( ) or a control "
+                                         "character",
+                                         name));
     KARV_TRY(require_registered(name));
     // VS Code's `code` is a batch file (code.cmd) that hands its arguments on with %*, so cmd
     // reads them a second time, where an argument without blanks is not quoted: these

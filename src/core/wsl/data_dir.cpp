@@ -3,6 +3,7 @@
 #include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
+#include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
 
 #include <cctype>
@@ -54,8 +55,9 @@ Result<fs::path> data_subdir(const std::vector<std::string>& components) {
 bool is_managed(std::string_view name) {
     // The download cache shares the data folder with the distributions' folders; a distribution
     // registered elsewhere under that name (in any letter case: Windows folders ignore it) is
-    // not one of ours.
-    if (is_cache_folder_name(name))
+    // not one of ours. Nor is one whose name, joined to the data folder, would lead out of it
+    // or to a device.
+    if (is_cache_folder_name(name) || !check_name_as_file_name(name).ok())
         return false;
     std::error_code ec;
     auto folder = data_dir() / path_from_utf8(name);

@@ -1,5 +1,6 @@
 #include "gui/app/prompts.hpp"
 
+#include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "gui/app/karv.hpp"
 
@@ -56,7 +57,11 @@ void on_export_click(const std::weak_ptr<Karv>& handle, std::string name) {
     auto host = host_of(handle);
     if (!host)
         return;
-    SavePathRequest request{current_folder(), fmt::format("{}.tar", name)};
+    // A name WSL holds may not be usable as a file name ("../x", "NUL"): the chooser then
+    // suggests none, and the user names the file.
+    std::string suggested =
+        check_name_as_file_name(name).ok() ? fmt::format("{}.tar", name) : std::string();
+    SavePathRequest request{current_folder(), std::move(suggested)};
     (*host)->path_picker().pick_save(
         request, after_prompt(handle, [name](Karv& karv, std::filesystem::path path) {
             karv.dispatch_job(Job{Job::Export{name, std::move(path)}});
