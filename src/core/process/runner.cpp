@@ -48,7 +48,7 @@ Result<Reader> start_reader(platform::PipeReader pipe) {
     auto state = std::make_shared<ReaderState>();
     try {
         std::thread([pipe = std::move(pipe), state]() mutable {
-            char buffer[65536];
+            char buffer[8192];
             for (;;) {
                 auto n = pipe.read(buffer, sizeof buffer);
                 std::lock_guard lock(state->mutex);
