@@ -114,6 +114,41 @@ TEST(Runner, TimeOutLeavesAFastChildAlone) {
     EXPECT_EQ(result->stdout_text, "ok");
 }
 
+// A bounded wait gives nothing while the child runs and its code as soon as it ends: a child
+// that exits at once is seen long before a one-minute limit (the test would take that minute
+// otherwise).
+TEST(Runner, ABoundedWaitEndsWithTheChild) {
+    test::FakeHost host;
+    auto start = [](const Args& argv) {
+        platform::LaunchRequest request;
+        request.argv = argv;
+        request.stdio = platform::StdioMode::Null;
+        return platform::launch(request);
+    };
+    auto quick = start(probe({"exit", "3"}));
+    ASSERT_TRUE(quick.child);
+    auto code = quick.child->wait_for(std::chrono::minutes(1));
+    ASSERT_TRUE(code.ok()) << code.error().text();
+    EXPECT_EQ(*code, std::optional<std::int32_t>(3));
+
+    auto slow = start(probe({"sleep", "60"}));
+    ASSERT_TRUE(slow.child);
+    struct Kill {
+        platform::ChildProcess& child;
+        ~Kill() {
+            child.terminate();
+            (void)child.wait();
+        }
+    } kill{*slow.child};
+    auto running = slow.child->wait_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(running.ok()) << running.error().text();
+    EXPECT_EQ(*running, std::nullopt);
+    slow.child->terminate();
+    auto killed = slow.child->wait_for(std::chrono::minutes(1));
+    ASSERT_TRUE(killed.ok()) << killed.error().text();
+    EXPECT_EQ(*killed, std::optional<std::int32_t>(-9));
+}
+
 // Ends, when the test ends however it ends, every process whose id a probe wrote into one of
 // the files: each gets `grace_ms` to end by itself after `before` has run, then is killed.
 class EndsProbes {
