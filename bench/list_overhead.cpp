@@ -64,10 +64,15 @@ int main(int argc, char** argv) {
 
     double fake_alone = mean_ms({(fakebin / "wsl.exe").string(), "--list", "--verbose"}, runs);
     double with_karv = mean_ms({karv, "list"}, runs);
+    // The program's start and end alone, without any child: what `list` adds beyond it is the
+    // runner's own cost.
+    double version = mean_ms({karv, "--version"}, runs);
     std::printf("runs:                 %d\n", runs);
     std::printf("wsl.exe --list -v:    %.2f ms\n", fake_alone);
     std::printf("karv list:            %.2f ms\n", with_karv);
+    std::printf("karv --version:       %.2f ms\n", version);
     std::printf("ratio karv / wsl.exe: %.2f\n", with_karv / fake_alone);
+    std::printf("list - version - wsl: %.2f ms\n", with_karv - version - fake_alone);
     fs::remove_all(state);
     return 0;
 }

@@ -6,19 +6,13 @@
 //   machine_refresh <fakebin folder> [runs] [milliseconds per wsl.exe call]
 
 #include "core/info/details.hpp"
-#include "core/lifecycle/file_io.hpp"
-#include "core/platform/environment.hpp"
-#include "core/process/runner.hpp"
+#include "fake_machines.hpp"
 #include "gui/worker/executor.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,64 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-constexpr char kPathSep = ';';
-#else
-constexpr char kPathSep = ':';
-#endif
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "machine_refresh: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-    std::stringstream buffer;
-    buffer << std::ifstream(path, std::ios::binary).rdbuf();
-    return buffer.str();
-}
-
-// A fresh simulated host under `root` with `count` machines, every one registered by the
-// program and running; every wsl.exe call then takes `delay_ms`.
-void make_host(const fs::path& root, const fs::path& fakebin, int count, int delay_ms) {
-    fs::remove_all(root);
-    const fs::path state = root / "state";
-    for (const char* dir : {"state", "profile", "appdata", "tmp", "host"})
-        fs::create_directories(root / dir);
-    using karv::platform::set_env;
-    set_env("KARV_FAKE_STATE", karv::path_text(state));
-    set_env("USERPROFILE", karv::path_text(root / "profile"));
-    set_env("APPDATA", karv::path_text(root / "appdata"));
-    for (const char* name : {"TMP", "TEMP", "TMPDIR"})
-        set_env(name, karv::path_text(root / "tmp"));
-    set_env("XDG_STATE_HOME", karv::path_text(root / "host"));
-    karv::platform::unset_env("WSL_UTF8");
-
-    const fs::path tar = root / "rootfs.tar";
-    write_file(tar, "tar");
-    for (int i = 1; i <= count; ++i) {
-        const std::string name = "machine-" + std::to_string(i);
-        auto run = karv::run_captured({karv::path_text(fakebin / "wsl.exe"), "--import", name,
-                                       karv::path_text(root / "appdata" / "karv" / name),
-                                       karv::path_text(tar), "--version", "2"});
-        if (!run.ok() || run->exit_code != 0)
-            fail("cannot register " + name);
-    }
-    auto distros = nlohmann::json::parse(read_file(state / "distros.json"));
-    int n = 0;
-    for (auto& d : distros) {
-        d["state"] = "Running";
-        d["ipv4"] = "172.20.1." + std::to_string(++n);
-    }
-    write_file(state / "distros.json", distros.dump());
-    write_file(state / "switches" / "wsl-delay-ms", std::to_string(delay_ms));
-}
+using bench::fail;
+using bench::make_host;
 
 // The median of `runs` refreshes, in milliseconds; checks every refresh saw `count` running
 // machines in list order.
@@ -100,7 +38,7 @@ double refresh_ms(int count, int runs) {
             fail("the refresh did not list every machine");
         for (int i = 0; i < count; ++i) {
             const auto& m = machines->machines[static_cast<std::size_t>(i)];
-            if (m.name != "machine-" + std::to_string(i + 1) || !m.running || !m.usage)
+            if (m.name != bench::machine_name(i + 1) || !m.running || !m.usage)
                 fail("the refresh lost the list order or a machine's details");
         }
         times.push_back(took.count());
@@ -136,8 +74,7 @@ int main(int argc, char** argv) {
     const fs::path fakebin = fs::absolute(karv::path_from_utf8(argv[1]));
     const int runs = argc > 2 ? std::stoi(argv[2]) : 5;
     const int delay = argc > 3 ? std::stoi(argv[3]) : 50;
-    const std::string path = karv::platform::get_env("PATH").value_or("");
-    karv::platform::set_env("PATH", karv::path_text(fakebin) + kPathSep + path);
+    bench::use_fakebin(fakebin);
     const fs::path root = fs::temp_directory_path() / "karv-bench-machine-refresh";
 
     make_host(root, fakebin, 1, delay);

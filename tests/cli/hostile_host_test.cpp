@@ -1,7 +1,10 @@
 // The karv executable against a host whose tools fail, hang, crash or lie, and against a second
 // karv running at the same time: every command reports the truth and loses no file.
 
+#include "cli/dispatch.hpp"
+#include "cli/parse.hpp"
 #include "core/host_capture.hpp"
+#include "core/process/runner.hpp"
 #include "support/fake_host.hpp"
 #include "support/interrupt.hpp"
 
@@ -214,13 +217,16 @@ TEST_F(HostileHost, VmNeverReplacesAWslconfigItCannotRead) {
     EXPECT_FALSE(fs::exists(host.profile / ".wslconfig.invalid"));
 }
 
-// The one hang that runs the real limit end to end; the other reads are checked in-process
-// with a shorter one.
+// The list command over a wsl.exe that hangs, in this process with a short limit so that the
+// suite does not wait out the real minute (ReadLimit.TheLimitIsAMinute checks that figure).
 TEST_F(HostileHost, AHangingListEndsAfterTheReadLimit) {
     host.set_switch("fault-wsl.exe", "hang --list");
-    auto out = karv({"list"});
-    EXPECT_EQ(out.exit_code, 1);
-    EXPECT_EQ(out.stderr_text, "error: wsl.exe did not answer within 60 s\n");
+    ScopedReadTimeLimit short_limit(std::chrono::seconds(1));
+    auto parsed = cli::parse_arguments({"karv", "list"});
+    ASSERT_TRUE(std::holds_alternative<cli::Cli>(parsed));
+    auto listed = cli::run(std::get<cli::Cli>(parsed));
+    ASSERT_FALSE(listed.ok());
+    EXPECT_EQ(listed.error().text(), "wsl.exe did not answer within 1 s");
 }
 
 // Two programs changing the same file at once both keep their change.

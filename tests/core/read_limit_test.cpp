@@ -65,5 +65,16 @@ TEST(ReadLimit, EveryReadingToolThatHangsIsEndedAndNamed) {
     }
 }
 
+// The shipped limit itself, without waiting it out: a minute, and the message names it.
+TEST(ReadLimit, TheLimitIsAMinute) {
+    EXPECT_EQ(read_time_limit(), std::chrono::seconds(60));
+    EXPECT_EQ(read_limit_text("wsl.exe", read_time_limit()), "wsl.exe did not answer within 60 s");
+    {
+        ScopedReadTimeLimit short_limit(std::chrono::seconds(1));
+        EXPECT_EQ(read_time_limit(), std::chrono::seconds(1));
+    }
+    EXPECT_EQ(read_time_limit(), std::chrono::seconds(60));
+}
+
 } // namespace
 } // namespace karv

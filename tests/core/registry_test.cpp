@@ -156,12 +156,17 @@ TEST_F(LxssTest, FindMatchesTheExactNameAndTakesTheFirstOfTwins) {
     auto found = find_distro_record("twin");
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found->key, "{2}");
+    // One reading of the key, as the machine list looks its names up, agrees.
+    auto snapshot = read_distro_records();
+    ASSERT_NE(snapshot.find("twin"), nullptr);
+    EXPECT_EQ(*snapshot.find("twin"), *found);
 
     for (const char* miss : {"ubuntu", "Ubuntu ", "UBUNTU"}) {
         auto result = find_distro_record(miss);
         ASSERT_FALSE(result.ok()) << miss;
         EXPECT_EQ(result.error().kind(), Error::Kind::Registry);
         EXPECT_EQ(result.error().text(), std::string(miss) + ": not in the registry");
+        EXPECT_EQ(snapshot.find(miss), nullptr) << miss;
     }
 }
 
@@ -186,6 +191,7 @@ TEST_F(LxssTest, DefaultDistributionNeedsAnExactKeyOfANamedRecord) {
         else
             ASSERT_TRUE(lxss().delete_value("DefaultDistribution").ok());
         EXPECT_EQ(default_distribution_name(), c.name);
+        EXPECT_EQ(read_distro_records().default_name(), c.name);
     }
 }
 

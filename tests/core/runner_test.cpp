@@ -2,15 +2,17 @@
 #include "core/process/failure_text.hpp"
 #include "core/process/runner.hpp"
 #include "support/fake_host.hpp"
-#include "support/interrupt.hpp"
+#include "support/process_end.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace karv {
 namespace {
@@ -112,6 +114,72 @@ TEST(Runner, TimeOutLeavesAFastChildAlone) {
     EXPECT_EQ(result->stdout_text, "ok");
 }
 
+// A bounded wait gives nothing while the child runs and its code as soon as it ends: a child
+// that exits at once is seen long before a one-minute limit (the test would take that minute
+// otherwise).
+TEST(Runner, ABoundedWaitEndsWithTheChild) {
+    test::FakeHost host;
+    auto start = [](const Args& argv) {
+        platform::LaunchRequest request;
+        request.argv = argv;
+        request.stdio = platform::StdioMode::Null;
+        return platform::launch(request);
+    };
+    auto quick = start(probe({"exit", "3"}));
+    ASSERT_TRUE(quick.child);
+    auto code = quick.child->wait_for(std::chrono::minutes(1));
+    ASSERT_TRUE(code.ok()) << code.error().text();
+    EXPECT_EQ(*code, std::optional<std::int32_t>(3));
+
+    auto slow = start(probe({"sleep", "60"}));
+    ASSERT_TRUE(slow.child);
+    struct Kill {
+        platform::ChildProcess& child;
+        ~Kill() {
+            child.terminate();
+            (void)child.wait();
+        }
+    } kill{*slow.child};
+    auto running = slow.child->wait_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(running.ok()) << running.error().text();
+    EXPECT_EQ(*running, std::nullopt);
+    slow.child->terminate();
+    auto killed = slow.child->wait_for(std::chrono::minutes(1));
+    ASSERT_TRUE(killed.ok()) << killed.error().text();
+    EXPECT_EQ(*killed, std::optional<std::int32_t>(-9));
+}
+
+// Ends, when the test ends however it ends, every process whose id a probe wrote into one of
+// the files: each gets `grace_ms` to end by itself after `before` has run, then is killed.
+class EndsProbes {
+  public:
+    explicit EndsProbes(int grace_ms, std::function<void()> before = {})
+        : grace_ms_(grace_ms), before_(std::move(before)) {}
+    EndsProbes(const EndsProbes&) = delete;
+    EndsProbes& operator=(const EndsProbes&) = delete;
+    ~EndsProbes() {
+        if (before_)
+            before_();
+        for (const auto& file : pid_files_) {
+            // A probe started just now may not have written its id yet.
+            std::string pid;
+            for (int i = 0; i < 250 && (pid = test::read_file(file)).empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!pid.empty())
+                test::end_process(std::stol(pid), grace_ms_);
+        }
+    }
+    fs::path add(fs::path pid_file) {
+        pid_files_.push_back(pid_file);
+        return pid_file;
+    }
+
+  private:
+    int grace_ms_;
+    std::function<void()> before_;
+    std::vector<fs::path> pid_files_;
+};
+
 // Children started by another thread while captured runs go on must not inherit those runs'
 // pipes: a long-lived one would keep a pipe open, and its run would wait for it. The leak can
 // only happen while a run is starting its child, so many runs race many starts here.
@@ -119,6 +187,14 @@ TEST(Runner, DetachedChildrenOfAnotherThreadDoNotHoldCapturedPipes) {
     test::FakeHost host;
     auto release = host.root / "release-sleepers";
     std::atomic<bool> running{true};
+    // Releases the sleepers and sees them end before the host's folder goes.
+    EndsProbes sleepers(2000, [&] {
+        running = false;
+        test::write_file(release, "");
+    });
+    std::vector<fs::path> pid_files;
+    for (int i = 0; i < 40; ++i)
+        pid_files.push_back(host.root / ("sleeper-" + std::to_string(i) + ".pid"));
 
     auto runs = std::async(std::launch::async, [&]() -> std::string {
         for (int i = 0; i < 60; ++i) {
@@ -130,40 +206,48 @@ TEST(Runner, DetachedChildrenOfAnotherThreadDoNotHoldCapturedPipes) {
         }
         return "";
     });
+    std::atomic<int> started{0};
     auto spawns = std::async(std::launch::async, [&]() -> std::string {
-        for (int i = 0; i < 40 && running; ++i) {
-            auto started = spawn_detached(probe({"wait-file", release.string()}));
-            if (!started)
-                return started.error().text();
+        for (const auto& pid_file : pid_files) {
+            if (!running)
+                break;
+            auto spawned =
+                spawn_detached(probe({"wait-file", release.string(), pid_file.string()}));
+            if (!spawned)
+                return spawned.error().text();
+            ++started;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return "";
     });
 
-    // The sleepers live on for up to two minutes; the runs must not wait for them.
+    // The sleepers live on until released; the runs must not wait for them.
     bool finished = runs.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     running = false;
-    test::write_file(release, "");
     EXPECT_TRUE(finished) << "a captured run waited for a child of another thread";
     EXPECT_EQ(runs.get(), "");
     EXPECT_EQ(spawns.get(), "");
+    for (int i = 0; i < started; ++i)
+        sleepers.add(pid_files[static_cast<std::size_t>(i)]);
 }
 
 // A helper the child leaves running holds the output pipe open (Wine's on-demand processes do
 // the same): once the child has ended and the pipe is quiet, its output is complete.
 TEST(Runner, AGrandchildHoldingThePipeDoesNotHoldTheRun) {
     test::FakeHost host;
-    auto pidfile = host.root / "grandchild.pid";
+    // A job started with "&" by a shell without job control ignores SIGINT: it is killed.
+    EndsProbes grandchild(0);
+    auto pidfile = grandchild.add(host.root / "grandchild.pid");
     auto result = run_captured({"/bin/sh", "-c", "\"$0\" sleep 600 \"$1\" & echo from the child",
                                 probe({})[0], pidfile.string()});
-    for (int i = 0; i < 200 && test::read_file(pidfile).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    auto grandchild = test::read_file(pidfile);
-    ASSERT_FALSE(grandchild.empty());
-    EXPECT_TRUE(test::send_interrupt(std::stol(grandchild)));
     ASSERT_TRUE(result.ok()) << result.error().text();
     EXPECT_EQ(result->exit_code, 0);
     EXPECT_EQ(result->stdout_text, "from the child\n");
+    for (int i = 0; i < 200 && test::read_file(pidfile).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    auto pid = test::read_file(pidfile);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(test::process_running(std::stol(pid)));
 }
 
 TEST(Runner, GivenEnvironmentIsTheWholeEnvironment) {

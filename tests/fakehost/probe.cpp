@@ -4,8 +4,9 @@
 //   flood N                     writes N bytes to standard output and N to standard error,
 //                               alternating in chunks, so a reader of one pipe only blocks it
 //   sleep SECONDS [PIDFILE]     writes its process id to PIDFILE, then sleeps
-//   wait-file PATH [MARKER]     creates MARKER, then waits (at most two minutes) until PATH
-//                               exists
+//   wait-file PATH [MARKER]     writes its process id to MARKER, then waits (at most two
+//                               minutes) until PATH exists or PATH's folder is gone (the
+//                               test that started it has cleaned up)
 //   env NAME                    prints "name=value" for every variable named NAME in any case
 //   argv                        prints each argument it got after "argv" on a line of its own
 
@@ -41,10 +42,6 @@ std::string unhex(const std::string& hex) {
 
 using karv::text::lower;
 
-void touch(const std::filesystem::path& path) {
-    std::ofstream out(path, std::ios::binary);
-}
-
 int flood(std::size_t total) {
     std::string chunk(16384, 'x');
     for (std::size_t i = 0; i < chunk.size(); ++i)
@@ -77,9 +74,11 @@ int run(const ToolArgs& args) {
     }
     if ((args.size() == 2 || args.size() == 3) && args[0] == "wait-file") {
         if (args.size() == 3)
-            touch(karv::path_from_utf8(args[2]));
+            std::ofstream(karv::path_from_utf8(args[2]), std::ios::binary) << probe_getpid();
+        const auto path = karv::path_from_utf8(args[1]);
         auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!std::filesystem::exists(karv::path_from_utf8(args[1])) &&
+        while (!std::filesystem::exists(path) &&
+               std::filesystem::is_directory(path.parent_path()) &&
                std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return 0;

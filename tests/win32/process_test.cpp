@@ -93,6 +93,40 @@ TEST(Win32Process, TimeOutEndsTheChild) {
     EXPECT_FALSE(fs::exists(marker));
 }
 
+// A bounded wait gives nothing while the child runs and its code as soon as it ends: a child
+// that exits at once is seen long before a one-minute limit (the test would take that minute
+// otherwise).
+TEST(Win32Process, ABoundedWaitEndsWithTheChild) {
+    auto start = [](const Args& argv) {
+        platform::LaunchRequest request;
+        request.argv = argv;
+        request.stdio = platform::StdioMode::Null;
+        return platform::launch(request);
+    };
+    auto quick = start({child_exe(), "exit:3"});
+    ASSERT_TRUE(quick.child);
+    auto code = quick.child->wait_for(std::chrono::minutes(1));
+    ASSERT_TRUE(code.ok()) << code.error().text();
+    EXPECT_EQ(*code, std::optional<std::int32_t>(3));
+
+    auto slow = start({child_exe(), "sleep:60000"});
+    ASSERT_TRUE(slow.child);
+    struct Kill {
+        platform::ChildProcess& child;
+        ~Kill() {
+            child.terminate();
+            (void)child.wait();
+        }
+    } kill{*slow.child};
+    auto running = slow.child->wait_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(running.ok()) << running.error().text();
+    EXPECT_EQ(*running, std::nullopt);
+    slow.child->terminate();
+    auto ended = slow.child->wait_for(std::chrono::minutes(1));
+    ASSERT_TRUE(ended.ok()) << ended.error().text();
+    EXPECT_EQ(*ended, std::optional<std::int32_t>(1)); // TerminateProcess's code
+}
+
 // The child's C runtime splits its command line back into exactly the arguments given.
 TEST(Win32Process, ArgumentsSurviveTheCommandLine) {
     const Args given = {"plain",

@@ -2,7 +2,6 @@
 
 #include "core/lifecycle/wsl_stdout.hpp"
 #include "core/platform/file_attributes.hpp"
-#include "core/registry/registry.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <system_error>
@@ -30,22 +29,27 @@ std::uint64_t file_length(const std::filesystem::path& path) {
 } // namespace
 
 Result<DistroDetails> distribution_details(std::string_view name, bool probe) {
+    return distribution_details(name, probe, read_distro_records());
+}
+
+Result<DistroDetails> distribution_details(std::string_view name, bool probe,
+                                           const DistroRecords& registry) {
     DistroDetails d;
-    auto record = find_distro_record(name);
-    if (record.ok()) {
+    const DistroRecord* record = registry.find(name);
+    if (record) {
         d.disk = disk_of(*record);
         if (d.disk)
             d.disk_size = file_length(*d.disk);
     }
     d.name = std::string(name);
-    auto default_name = default_distribution_name();
+    auto default_name = registry.default_name();
     d.is_default = default_name && *default_name == name;
     auto running = is_running(name);
     if (!running)
         return std::move(running).error();
     d.running = *running;
     d.managed = is_managed(name);
-    if (record.ok()) {
+    if (record) {
         d.from_store = record->package_family_name && !record->package_family_name->empty();
         d.version = record->version;
         d.default_uid = record->default_uid;

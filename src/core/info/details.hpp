@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/info/probe_output.hpp"
+#include "core/registry/registry.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,10 @@ struct DistroDetails {
 // With `probe`, a running distribution is also asked for its release, address and disk usage;
 // nothing ever runs inside a stopped one (that would start it).
 Result<DistroDetails> distribution_details(std::string_view name, bool probe);
+// The same with the registry's records already read: a list of machines reads them once and
+// looks every name up in that one reading.
+Result<DistroDetails> distribution_details(std::string_view name, bool probe,
+                                           const DistroRecords& registry);
 
 // PRETTY_NAME of the distribution's /etc/os-release.
 Result<std::optional<std::string>> distribution_pretty_name(std::string_view name);

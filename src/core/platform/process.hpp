@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "core/platform/environment.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -86,6 +87,9 @@ class ChildProcess {
     Result<std::int32_t> wait();
     // Tests without waiting: the exit code once the child has ended, none while it runs.
     Result<std::optional<std::int32_t>> try_wait();
+    // Waits until the child ends or `limit` has passed, whichever comes first, and wakes as
+    // soon as the child ends: the exit code once it has, none while it still runs.
+    Result<std::optional<std::int32_t>> wait_for(std::chrono::milliseconds limit);
     // Ends the child at once; failures are ignored.
     void terminate();
 

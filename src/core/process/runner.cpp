@@ -20,8 +20,6 @@ using platform::ChildProcess;
 using platform::StartFailure;
 using platform::StdioMode;
 
-constexpr auto poll_interval = std::chrono::milliseconds(25);
-
 Error start_error(const std::string& program, const StartFailure& failure) {
     if (failure.not_found)
         return Error::process(fmt::format("{} not found", program));
@@ -50,7 +48,7 @@ Result<Reader> start_reader(platform::PipeReader pipe) {
     auto state = std::make_shared<ReaderState>();
     try {
         std::thread([pipe = std::move(pipe), state]() mutable {
-            char buffer[65536];
+            char buffer[8192];
             for (;;) {
                 auto n = pipe.read(buffer, sizeof buffer);
                 std::lock_guard lock(state->mutex);
@@ -71,11 +69,11 @@ Result<Reader> start_reader(platform::PipeReader pipe) {
     return state;
 }
 
-// The bytes of the reader of a child that has ended: everything up to end of file, or up to a
-// quiet spell when something else still holds the pipe open.
-std::string join_reader(const Reader& reader) {
+// The bytes of the reader of a child that ended at `ended`: everything up to end of file, or up
+// to a quiet spell when something else still holds the pipe open. Both pipes count their quiet
+// spell from the child's end, so two held pipes cost one spell, not two in turn.
+std::string join_reader(const Reader& reader, std::chrono::steady_clock::time_point ended) {
     std::unique_lock lock(reader->mutex);
-    auto ended = std::chrono::steady_clock::now();
     for (;;) {
         if (reader->done)
             return std::move(reader->bytes);
@@ -90,23 +88,24 @@ std::string seconds_text(std::chrono::milliseconds timeout) {
     return fmt::format("{:.0f}", std::chrono::duration<double>(timeout).count());
 }
 
-// Waits until the deadline; a child still running then is terminated and the error is
-// `timed_out`.
+// Waits until the deadline, waking as soon as the child ends; a child still running then is
+// terminated and the error is `timed_out`.
 Result<std::int32_t> wait_with_timeout(ChildProcess& child, std::chrono::milliseconds timeout,
                                        const std::string& timed_out) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
     for (;;) {
-        auto ended = child.try_wait();
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        auto ended = child.wait_for(std::max(left, std::chrono::milliseconds(0)));
         if (!ended)
             return std::move(ended).error();
         if (*ended)
             return **ended;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (Clock::now() >= deadline) {
             child.terminate();
             (void)child.wait();
             return Error::process(timed_out);
         }
-        std::this_thread::sleep_for(poll_interval);
     }
 }
 
@@ -206,9 +205,10 @@ Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvLi
     if (!code)
         return std::move(code).error();
 
+    const auto ended = std::chrono::steady_clock::now();
     RunOutput output;
-    output.stdout_text = decode(join_reader(*out_reader));
-    output.stderr_text = decode(join_reader(*err_reader));
+    output.stdout_text = decode(join_reader(*out_reader, ended));
+    output.stderr_text = decode(join_reader(*err_reader, ended));
     output.exit_code = *code;
     return output;
 }
@@ -244,12 +244,14 @@ ScopedReadTimeLimit::~ScopedReadTimeLimit() {
     read_limit_ms.store(previous_.count());
 }
 
+std::string read_limit_text(std::string_view program, std::chrono::milliseconds limit) {
+    return fmt::format("{} did not answer within {} s", program, seconds_text(limit));
+}
+
 Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env) {
     std::string program = args.empty() ? std::string() : args.front();
     auto limit = read_time_limit();
-    return run_captured_until(
-        args, env, limit,
-        fmt::format("{} did not answer within {} s", program, seconds_text(limit)));
+    return run_captured_until(args, env, limit, read_limit_text(program, limit));
 }
 
 InheritResult run_on_console(const Args& args, const EnvList& env_overrides) {

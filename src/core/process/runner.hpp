@@ -39,6 +39,8 @@ Result<RunOutput> run_captured_args(const Args& args);
 
 // How long a program that only reads something out (a list, a state, a probe) may take: 60 s.
 std::chrono::milliseconds read_time_limit();
+// "{program} did not answer within {seconds} s": the error of a read that ran out of `limit`.
+std::string read_limit_text(std::string_view program, std::chrono::milliseconds limit);
 // run_captured for a program that only reads: a child that has not ended after
 // read_time_limit is terminated and the result is a Process error
 // "{program} did not answer within 60 s". Programs that change something (imports, exports,

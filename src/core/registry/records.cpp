@@ -28,7 +28,34 @@ std::optional<DistroRecord> read_record(const RegistryKey& lxss, const std::stri
     return record;
 }
 
+std::vector<DistroRecord> read_records(const RegistryKey& lxss) {
+    std::vector<DistroRecord> records;
+    for (const auto& subkey : lxss.subkey_names()) {
+        if (auto record = read_record(lxss, subkey))
+            records.push_back(std::move(*record));
+    }
+    return records;
+}
+
 } // namespace
+
+const DistroRecord* DistroRecords::find(std::string_view name) const {
+    for (const auto& record : records) {
+        if (record.name == name)
+            return &record;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> DistroRecords::default_name() const {
+    if (!default_key)
+        return std::nullopt;
+    for (const auto& record : records) {
+        if (record.key == *default_key)
+            return record.name;
+    }
+    return std::nullopt;
+}
 
 Result<RegistryKey> open_lxss_key() {
     auto key = RegistryKey::open_current_user(lxss_key_path, RegAccess::Read);
@@ -38,15 +65,20 @@ Result<RegistryKey> open_lxss_key() {
 }
 
 std::vector<DistroRecord> list_distro_records() {
-    std::vector<DistroRecord> records;
     auto lxss = open_lxss_key();
     if (!lxss)
-        return records;
-    for (const auto& subkey : lxss->subkey_names()) {
-        if (auto record = read_record(*lxss, subkey))
-            records.push_back(std::move(*record));
-    }
-    return records;
+        return {};
+    return read_records(*lxss);
+}
+
+DistroRecords read_distro_records() {
+    DistroRecords snapshot;
+    auto lxss = open_lxss_key();
+    if (!lxss)
+        return snapshot;
+    snapshot.default_key = registry_text(lxss->query_value("DefaultDistribution"));
+    snapshot.records = read_records(*lxss);
+    return snapshot;
 }
 
 Result<DistroRecord> find_distro_record(std::string_view name) {
@@ -58,17 +90,7 @@ Result<DistroRecord> find_distro_record(std::string_view name) {
 }
 
 std::optional<std::string> default_distribution_name() {
-    auto lxss = open_lxss_key();
-    if (!lxss)
-        return std::nullopt;
-    auto default_key = registry_text(lxss->query_value("DefaultDistribution"));
-    if (!default_key)
-        return std::nullopt;
-    for (const auto& record : list_distro_records()) {
-        if (record.key == *default_key)
-            return record.name;
-    }
-    return std::nullopt;
+    return read_distro_records().default_name();
 }
 
 Status write_default_uid(std::string_view name, std::uint32_t uid) {

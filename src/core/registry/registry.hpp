@@ -28,11 +28,25 @@ struct DistroRecord {
     bool operator==(const DistroRecord&) const = default;
 };
 
+// One reading of the whole key: every record and which one is the default. A caller that looks
+// up many names (the machine list) reads the key once instead of once or twice per name.
+struct DistroRecords {
+    std::vector<DistroRecord> records;      // in enumeration order
+    std::optional<std::string> default_key; // DefaultDistribution as read, when readable
+
+    // The first record named exactly so (same bytes), as find_distro_record finds it.
+    const DistroRecord* find(std::string_view name) const;
+    // The name of the record whose key is exactly default_key, as default_distribution_name.
+    std::optional<std::string> default_name() const;
+};
+
 // Opens the Lxss key for reading; Registry "cannot open the Lxss registry key — is WSL
 // installed?" when it cannot.
 Result<platform::RegistryKey> open_lxss_key();
 // Every readable record in enumeration order; empty when the Lxss key cannot be opened.
 std::vector<DistroRecord> list_distro_records();
+// Every record and the default's key; empty when the Lxss key cannot be opened.
+DistroRecords read_distro_records();
 // The first record named exactly so; Registry "{}: not in the registry" when none is.
 Result<DistroRecord> find_distro_record(std::string_view name);
 // The name of the record that DefaultDistribution points at, when it can be told.

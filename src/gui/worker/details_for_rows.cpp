@@ -20,10 +20,13 @@ constexpr std::size_t kSideBySide = 8;
 Result<std::vector<DistroDetails>> details_for_rows(std::vector<DistroRow> rows) {
     std::vector<std::optional<Result<DistroDetails>>> slots(rows.size());
     std::atomic<std::size_t> next{0};
+    // The registry is read once for the whole list: read per row, the refresh would grow with
+    // the square of the machines.
+    const DistroRecords registry = read_distro_records();
     // Every slot is written by exactly one reader; the rows keep their list order.
     auto read_rows = [&] {
         for (std::size_t i = next++; i < rows.size(); i = next++)
-            slots[i] = distribution_details(rows[i].name, true);
+            slots[i] = distribution_details(rows[i].name, true, registry);
     };
     std::vector<std::thread> helpers;
     const std::size_t wanted = std::min(rows.size(), kSideBySide);

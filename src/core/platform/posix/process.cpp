@@ -1,14 +1,20 @@
 // The posix stand-in for Windows child processes: posix_spawn with file actions, pipes created
-// close-on-exec (only the dup2 copies in the child survive exec), waitpid and kill.
+// close-on-exec (only the dup2 copies in the child survive exec), waitpid and kill. A child's
+// end is awaited through a process descriptor (pidfd), which poll reports readable the moment
+// the child ends, as Windows signals a process handle.
 
 #include "core/platform/process.hpp"
 
 #include "core/platform/os_error.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -49,16 +55,31 @@ std::int32_t exit_code_of(int status) {
     return -1;
 }
 
+// A descriptor that becomes readable when the child ends; -1 where the kernel has none (before
+// Linux 5.3, or a sandbox that refuses the call), and the wait then tests in short steps.
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    long fd = ::syscall(SYS_pidfd_open, pid, 0); // always close-on-exec
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 } // namespace
 
 struct ChildProcess::Impl {
     pid_t pid = -1;
+    int pidfd = -1;
     bool reaped = false;
     std::int32_t code = 0;
     PipeReader out;
     PipeReader err;
 
     ~Impl() {
+        if (pidfd >= 0)
+            ::close(pidfd);
         if (reaped || pid <= 0)
             return;
         // Nobody will wait for this child any more; reap it when it ends so that it does not
@@ -110,6 +131,33 @@ Result<std::optional<std::int32_t>> ChildProcess::try_wait() {
     impl_->reaped = true;
     impl_->code = exit_code_of(status);
     return std::optional<std::int32_t>(impl_->code);
+}
+
+Result<std::optional<std::int32_t>> ChildProcess::wait_for(std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    // Only without a pidfd: test, sleep a step, test again; the steps grow from 1 ms so that a
+    // quick child is seen at once and a slow one costs few wake-ups.
+    auto step = std::chrono::milliseconds(1);
+    constexpr auto longest_step = std::chrono::milliseconds(25);
+    for (;;) {
+        auto ended = try_wait();
+        if (!ended || *ended)
+            return ended;
+        auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            return ended;
+        if (impl_->pidfd >= 0) {
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            pollfd ready{impl_->pidfd, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX))) < 0 &&
+                errno != EINTR)
+                return io_error(errno);
+        } else {
+            std::this_thread::sleep_for(std::min<Clock::duration>(left, step));
+            step = std::min(step * 2, longest_step);
+        }
+    }
 }
 
 void ChildProcess::terminate() {
@@ -264,6 +312,7 @@ LaunchResult launch(const LaunchRequest& request) {
 
     auto impl = std::make_unique<ChildProcess::Impl>();
     impl->pid = pid;
+    impl->pidfd = open_pidfd(pid);
     if (request.stdio == StdioMode::Pipes) {
         impl->out = PipeReader(out_read.release());
         impl->err = PipeReader(err_read.release());

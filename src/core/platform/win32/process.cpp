@@ -94,6 +94,21 @@ Result<std::optional<std::int32_t>> ChildProcess::try_wait() {
     return std::optional<std::int32_t>(*code);
 }
 
+Result<std::optional<std::int32_t>> ChildProcess::wait_for(std::chrono::milliseconds limit) {
+    // One wait on the process handle, which is signalled the moment the child ends. INFINITE
+    // is a value of its own, so the longest finite wait stops one short of it.
+    auto ms = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1);
+    DWORD state = WaitForSingleObject(impl_->process, static_cast<DWORD>(ms));
+    if (state == WAIT_TIMEOUT)
+        return std::optional<std::int32_t>();
+    if (state != WAIT_OBJECT_0)
+        return io_error(static_cast<int>(GetLastError()));
+    auto code = exit_code_of(impl_->process);
+    if (!code)
+        return std::move(code).error();
+    return std::optional<std::int32_t>(*code);
+}
+
 void ChildProcess::terminate() {
     TerminateProcess(impl_->process, 1);
 }
