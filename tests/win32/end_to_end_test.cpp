@@ -296,7 +296,12 @@ TEST(WindowsEndToEndFailures, AFailingListingToolIsAnErrorNeverAnEmptyList) {
     };
     for (const auto& c : cases) {
         host.set_switch("fault-" + c.tool, c.rule);
-        auto out = host.run_karv(c.command);
+        // Beside the simulated tools: Wine has a netsh.exe and a schtasks.exe of its own.
+        Args argv{KARV_BESIDE_FAKES_EXE};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        auto run = run_captured(argv);
+        ASSERT_TRUE(run.ok()) << run.error().text();
+        const RunOutput& out = *run;
         EXPECT_EQ(out.exit_code, 1) << c.rule;
         EXPECT_EQ(out.stdout_text, "") << c.rule;
         EXPECT_THAT(out.stderr_text, StartsWith(c.error_start)) << c.rule;
