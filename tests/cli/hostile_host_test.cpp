@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace karv {
@@ -195,6 +196,129 @@ TEST_F(HostileHost, ForwardRemoveOfRulesDeletedElsewhereForgetsTheForward) {
     auto repaired = karv({"forward", "repair"});
     EXPECT_EQ(repaired.stdout_text, "No forwards to repair.\n");
     EXPECT_TRUE(netsh_state()["portproxy"].empty());
+}
+
+// A listing tool that fails, dies or answers unreadable text makes the command fail with the
+// tool's own first lines; only an answer that really lists nothing gives the empty note.
+TEST_F(HostileHost, AListingThatCannotBeReadIsAnErrorNeverAnEmptyList) {
+    ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
+    ASSERT_EQ(karv({"task", "add", "nightly", "dev", "true"}).exit_code, 0);
+    test::write_file(host.state / "usbipd.json", R"({"devices": [{"busid": "1-4",
+        "vid_pid": "1a86:7523", "description": "Serial", "guid": null, "client": null}]})");
+    test::write_file(host.state / "disks.json", R"({"boot": 0, "disks": [{"Index": 0},
+        {"DeviceID": "\\\\.\\PHYSICALDRIVE1", "Model": "Stick", "Size": 512, "Index": 1}]})");
+    struct Listing {
+        std::vector<std::string> command;
+        std::string tool;
+        std::string call; // the text of the tool's arguments the fault applies to
+        std::string failed;
+        // What the command prints when the tool answers nothing with success; none: that is no
+        // answer for this call, and it fails too.
+        std::optional<std::string> silent_out;
+        std::string listed; // what the listing shows once the tool works again
+    } listings[] = {
+        {{"forward", "list"},
+         "netsh.exe",
+         "portproxy show",
+         "netsh interface portproxy show failed — ",
+         "No port forwarding rules.\n",
+         "8080"},
+        {{"task", "list"},
+         "schtasks.exe",
+         "/FO CSV",
+         "schtasks /Query failed — ",
+         "No scheduled tasks.\n",
+         "nightly"},
+        {{"task", "list"},
+         "schtasks.exe",
+         "/XML",
+         "nightly: schtasks /Query /XML failed — ",
+         std::nullopt,
+         "nightly"},
+        {{"usb", "list"},
+         "usbipd.exe",
+         "list",
+         "usbipd list failed — ",
+         "No USB devices.\n",
+         "Serial"},
+        {{"disks"},
+         "powershell.exe",
+         "Win32_DiskDrive",
+         "PowerShell Win32_DiskDrive query failed — ",
+         "No mountable physical disks.\n",
+         "Stick"},
+        // No boot partition found: nothing is left out.
+        {{"disks"},
+         "powershell.exe",
+         "Win32_DiskPartition",
+         "PowerShell Win32_DiskPartition query failed — ",
+         "PHYSICALDRIVE0",
+         "Stick"},
+    };
+    struct Fault {
+        std::string mode;
+        std::string reason_start;
+    } faults[] = {{"fail", "simulated failure of "}, {"crash", "exit code "}, {"garbage", "dev "}};
+    for (const auto& l : listings) {
+        // usbipd is asked for its `state` first; a failing `state` only sends it on to `list`.
+        auto rules = [&](const std::string& mode) {
+            return mode + " " + l.call + (l.tool == "usbipd.exe" ? "\n" + mode + " state" : "");
+        };
+        for (const auto& f : faults) {
+            host.set_switch("fault-" + l.tool, rules(f.mode));
+            auto out = karv(l.command);
+            std::string what = l.tool + " " + f.mode + " " + l.call;
+            EXPECT_EQ(out.exit_code, 1) << what;
+            EXPECT_EQ(out.stdout_text, "") << what;
+            EXPECT_TRUE(out.stderr_text.starts_with("error: " + l.failed + f.reason_start))
+                << what << ": " << out.stderr_text;
+        }
+        host.set_switch("fault-" + l.tool, rules("silent"));
+        auto silent = karv(l.command);
+        if (!l.silent_out) {
+            EXPECT_EQ(silent.exit_code, 1) << l.call;
+            EXPECT_EQ(silent.stderr_text, "error: " + l.failed + "no output\n") << l.call;
+        } else {
+            EXPECT_EQ(silent.exit_code, 0) << l.call << ": " << silent.stderr_text;
+            EXPECT_NE(silent.stdout_text.find(*l.silent_out), std::string::npos)
+                << l.call << ": " << silent.stdout_text;
+        }
+        host.clear_switch("fault-" + l.tool);
+        auto healthy = karv(l.command);
+        EXPECT_EQ(healthy.exit_code, 0) << l.call << ": " << healthy.stderr_text;
+        EXPECT_NE(healthy.stdout_text.find(l.listed), std::string::npos) << l.call;
+    }
+}
+
+// With netsh's listing failing, remove cannot know what is published: it fails before it
+// changes anything, and the forward stays saved and published.
+TEST_F(HostileHost, ForwardRemoveWithAFailingShowKeepsTheForward) {
+    ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
+    struct Case {
+        std::string fault;
+        std::string error;
+    } cases[] = {
+        {"fail show", "error: netsh interface portproxy show failed — simulated failure of "
+                      "netsh.exe\n"},
+        {"fail firewall show", "error: netsh advfirewall firewall show rule failed — simulated "
+                               "failure of netsh.exe\n"},
+    };
+    for (const auto& c : cases) {
+        host.set_switch("fault-netsh.exe", c.fault);
+        auto out = karv({"forward", "remove", "8080"});
+        EXPECT_EQ(out.exit_code, 1) << c.fault;
+        EXPECT_EQ(out.stderr_text, c.error) << c.fault;
+        EXPECT_EQ(out.stdout_text.find("removing"), std::string::npos) << c.fault;
+        EXPECT_EQ(saved_forwards().size(), 1u) << c.fault;
+        EXPECT_EQ(netsh_state()["portproxy"].size(), 1u) << c.fault;
+        EXPECT_EQ(netsh_state()["firewall"].size(), 1u) << c.fault;
+        EXPECT_EQ(host.calls_of("uac.exe").size(), 1u) << c.fault; // only the add's
+    }
+    host.clear_switch("fault-netsh.exe");
+    ASSERT_EQ(karv({"forward", "remove", "8080"}).exit_code, 0);
+    EXPECT_TRUE(saved_forwards().empty());
+    EXPECT_TRUE(netsh_state()["portproxy"].empty());
+    EXPECT_TRUE(netsh_state()["firewall"].empty());
 }
 
 // WSL reads .wslconfig itself: a file the reader cannot use is shown as the fault and never

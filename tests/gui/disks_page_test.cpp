@@ -43,6 +43,7 @@ TEST_F(DisksPage, MountNeedsASelectedDiskTheOthersAreAlwaysLive) {
 }
 
 TEST_F(DisksPage, WithoutDisksOnlyTheNoteUnderTheHint) {
+    karv->disks_read.succeeded = true;
     Element drawn = page();
     EXPECT_EQ(testing::hint_of(drawn),
               "The disk Windows boots from is not listed: mounting it would take it away from the "

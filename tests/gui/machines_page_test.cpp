@@ -232,6 +232,7 @@ TEST_F(MachinesPage, ARowClickSelectsExactlyThatName) {
 }
 
 TEST_F(MachinesPage, AnEmptyListShowsOnlyTheNote) {
+    karv->machines_read.succeeded = true;
     Element page = draw();
     const Node& area = page.node().children[2].node();
     ASSERT_EQ(area.children.size(), 1u);

@@ -60,6 +60,7 @@ TEST_F(NetworkPage, OnlyTheExactMirroredModeGivesTheMirroredHint) {
 }
 
 TEST_F(NetworkPage, WithoutRulesOnlyTheNote) {
+    karv->forwards_read.succeeded = true;
     Element drawn = page();
     const auto& body = testing::body_of(drawn);
     ASSERT_EQ(body.size(), 1u);

@@ -5,6 +5,7 @@
 #include "gui/app/karv.hpp"
 #include "gui/manual_ui_host.hpp"
 #include "gui/page_check.hpp"
+#include "gui/pages.hpp"
 #include "gui/system_host_state.hpp"
 #include "support/fake_host.hpp"
 
@@ -216,6 +217,96 @@ TEST_F(SystemPagesHost, MountAnImageThenTheSelectedDisk) {
     click("mount");
     confirm("1", "Mounting \\\\.\\PHYSICALDRIVE1");
     EXPECT_EQ(notice(), "Mounted: Mounted at /mnt/wsl/PHYSICALDRIVE1");
+}
+
+// A listing tool that fails fails the page's load: "error: " and the tool's first lines in the
+// log, "{label}: failed" in the status bar, no dialog, and the rows of the last good read stay.
+TEST_F(SystemPagesHost, AFailingListingToolFailsTheLoadAndClaimsNoEmptyList) {
+    write_state("schtasks.json", {{"tasks",
+                                   {{{"path", "\\karv\\nightly"},
+                                     {"action", "wsl.exe -d dev -- true"},
+                                     {"kind", "DAILY"},
+                                     {"status", "Ready"},
+                                     {"next_run", "N/A"}}}}});
+    struct Case {
+        Page page;
+        Job load;
+        std::string label;
+        std::string tool;
+        std::string rules;
+        std::string error; // the start of the logged line
+        std::string row;
+        std::string empty_note;
+    } cases[] = {
+        {Page::Network, Job{Job::ListForwards{}}, "Reading port forwards", "netsh.exe", "fail show",
+         "error: netsh interface portproxy show failed — simulated failure of netsh.exe",
+         "forward-0.0.0.0-8080", "No port forwarding rules."},
+        {Page::Usb, Job{Job::ListUsb{}}, "Reading USB devices", "usbipd.exe",
+         "crash state\ncrash list", "error: usbipd list failed — exit code ", "usb-1-4",
+         "No USB devices."},
+        {Page::Tasks, Job{Job::ListTasks{}}, "Reading scheduled tasks", "schtasks.exe",
+         "garbage /FO CSV", "error: schtasks /Query failed — dev ", "task-nightly",
+         "No scheduled tasks."},
+        {Page::Disks, Job{Job::ListDisks{}}, "Reading disks", "powershell.exe",
+         "fail Win32_DiskDrive",
+         "error: PowerShell Win32_DiskDrive query failed — simulated failure of powershell.exe",
+         "disk-\\\\.\\PHYSICALDRIVE1", "No mountable physical disks."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        open_page(c.page);
+        ASSERT_TRUE(shows(c.row));
+
+        host.set_switch("fault-" + c.tool, c.rules);
+        karv->status_line.clear();
+        karv->dispatch_job(c.load);
+        ASSERT_TRUE(settle([&] { return ended(karv->status_line); }));
+        EXPECT_EQ(karv->status_line, c.label + ": failed");
+        ASSERT_FALSE(karv->log.empty());
+        EXPECT_TRUE(karv->log.back().starts_with(c.error)) << karv->log.back();
+        EXPECT_FALSE(karv->dialog);
+        EXPECT_TRUE(shows(c.row)) << "the rows of the last good read stay";
+
+        EXPECT_EQ(testing::texts_of(window().node()).find(c.empty_note), std::string::npos);
+        EXPECT_EQ(karv->list_read(*job_listing(c.load)).failure,
+                  karv->log.back().substr(std::string("error: ").size()));
+        host.clear_switch("fault-" + c.tool);
+    }
+}
+
+// A window whose first reads failed shows each failure where the list would be, never the note
+// of an empty list; the next good read shows the rows.
+TEST_F(SystemPagesHost, AFirstReadThatFailedShowsTheFailureInPlaceOfTheList) {
+    settle([&] { return ended(karv->status_line); });
+    karv.reset();
+    host.set_switch("fault-wsl.exe", "fail --list");
+    host.set_switch("fault-netsh.exe", "fail show");
+    auto created = Karv::create(ui);
+    ASSERT_TRUE(created.ok()) << created.error().text();
+    karv = std::move(*created);
+    ASSERT_TRUE(settle([&] { return ended(karv->status_line); }));
+    EXPECT_EQ(karv->status_line, "Reading distributions: failed");
+    // The page alone: the log pane below it holds every "error: " line anyway.
+    std::string shown = testing::texts_of(render_machines_page(*karv, karv).node());
+    EXPECT_NE(shown.find("wsl.exe --list failed — simulated failure of wsl.exe"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("No WSL distributions registered."), std::string::npos) << shown;
+
+    karv->status_line.clear();
+    karv->select_page(Page::Network);
+    ASSERT_TRUE(settle([&] { return ended(karv->status_line); }));
+    shown = testing::texts_of(render_network_page(*karv, karv).node());
+    EXPECT_NE(shown.find("netsh interface portproxy show failed — simulated failure of netsh.exe"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("No port forwarding rules."), std::string::npos) << shown;
+
+    host.clear_switch("fault-wsl.exe");
+    host.clear_switch("fault-netsh.exe");
+    open_page(Page::Network);
+    EXPECT_TRUE(shows("forward-0.0.0.0-8080"));
+    EXPECT_EQ(testing::texts_of(render_network_page(*karv, karv).node()).find("failed —"),
+              std::string::npos);
 }
 
 } // namespace

@@ -57,6 +57,7 @@ TEST_F(TasksPage, ScheduleFollowsTheTargetMachineRunAndDeleteTheSelection) {
 }
 
 TEST_F(TasksPage, WithoutTasksOnlyTheNoteUnderTheHint) {
+    karv->tasks_read.succeeded = true;
     Element drawn = page();
     EXPECT_EQ(testing::hint_of(drawn),
               "Windows starts these, so they run even though the distribution is stopped.");

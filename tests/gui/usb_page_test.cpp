@@ -73,6 +73,7 @@ TEST_F(UsbPage, HintAndEmptyStates) {
               "No USB devices."},
          }) {
         karv->usb_devices = c.devices;
+        karv->usb_read.succeeded = true;
         Element drawn = page();
         EXPECT_EQ(testing::hint_of(drawn), c.hint) << c.title;
         const auto& body = testing::body_of(drawn);

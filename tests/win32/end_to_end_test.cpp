@@ -182,6 +182,15 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     auto forwards = karv({"forward", "list"});
     EXPECT_EQ(forwards.exit_code, 0) << forwards.stderr_text;
     EXPECT_THAT(forwards.stdout_text, HasSubstr(" 8080 "));
+    // With netsh's listing failing, remove cannot tell what is published: it changes nothing.
+    host.set_switch("fault-netsh.exe", "fail show");
+    auto blind = karv({"forward", "remove", "8080"});
+    EXPECT_EQ(blind.exit_code, 1);
+    EXPECT_EQ(blind.stderr_text, "error: netsh interface portproxy show failed \xE2\x80\x94 "
+                                 "simulated failure of netsh.exe\n");
+    EXPECT_THAT(test::read_file(host.data_dir() / "settings.json"), HasSubstr("\"8080\""));
+    host.clear_switch("fault-netsh.exe");
+    EXPECT_THAT(karv({"forward", "list"}).stdout_text, HasSubstr(" 8080 "));
     auto withdrawn = karv({"forward", "remove", "8080"});
     EXPECT_EQ(withdrawn.exit_code, 0) << withdrawn.stderr_text;
     EXPECT_EQ(karv({"forward", "list"}).stdout_text, "No port forwarding rules.\n");
@@ -324,6 +333,49 @@ TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
     auto no_wsl = host.run_karv({"delete", "nowhere"});
     EXPECT_EQ(no_wsl.exit_code, 1);
     EXPECT_EQ(no_wsl.stderr_text, "error: wsl.exe not found \xE2\x80\x94 is WSL installed?\n");
+}
+
+// A listing tool that fails or crashes is an error with its own first lines, never an empty
+// list; a crash shows as Windows' status code.
+TEST(WindowsEndToEndFailures, AFailingListingToolIsAnErrorNeverAnEmptyList) {
+    test::FakeHost host;
+    struct Case {
+        std::vector<std::string> command;
+        std::string tool;
+        std::string rule;
+        std::string error_start;
+    } cases[] = {
+        {{"forward", "list"},
+         "netsh.exe",
+         "crash show",
+         "error: netsh interface portproxy show failed \xE2\x80\x94 exit code "},
+        {{"task", "list"},
+         "schtasks.exe",
+         "fail /Query",
+         "error: schtasks /Query failed \xE2\x80\x94 simulated failure of schtasks.exe"},
+        {{"usb", "list"},
+         "usbipd.exe",
+         "fail state\ngarbage list",
+         "error: usbipd list failed \xE2\x80\x94 dev "},
+        {{"disks"},
+         "powershell.exe",
+         "fail Win32_DiskDrive",
+         "error: PowerShell Win32_DiskDrive query failed \xE2\x80\x94 simulated failure of "
+         "powershell.exe"},
+    };
+    for (const auto& c : cases) {
+        host.set_switch("fault-" + c.tool, c.rule);
+        // Beside the simulated tools: Wine has a netsh.exe and a schtasks.exe of its own.
+        Args argv{KARV_BESIDE_FAKES_EXE};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        auto run = run_captured(argv);
+        ASSERT_TRUE(run.ok()) << run.error().text();
+        const RunOutput& out = *run;
+        EXPECT_EQ(out.exit_code, 1) << c.rule;
+        EXPECT_EQ(out.stdout_text, "") << c.rule;
+        EXPECT_THAT(out.stderr_text, StartsWith(c.error_start)) << c.rule;
+        host.clear_switch("fault-" + c.tool);
+    }
 }
 
 } // namespace

@@ -33,9 +33,13 @@ struct MountOptions {
     bool bare = false; // attach only: the optional arguments are not passed
 };
 
-// Two PowerShell queries (boot disk, then the disks), each with a 30-second limit; their
-// failure to run is the error. Unless `include_boot`, the boot disk is left out.
+// Two PowerShell queries (boot disk, then the disks), each with a 30-second limit. A query that
+// cannot run, fails, dies or answers what cannot be read is the error
+// "PowerShell Win32_DiskPartition query failed — {its first lines}" (or Win32_DiskDrive).
+// Unless `include_boot`, the boot disk is left out.
 Result<std::vector<PhysicalDisk>> list_physical_disks(bool include_boot);
+// Whether the disk query's output is JSON (or nothing, as for no disks).
+bool cim_disks_readable(std::string_view text);
 // The disk query's JSON (an array, or one bare object for one disk); never an error.
 std::vector<PhysicalDisk> parse_cim_disks(std::string_view text,
                                           std::optional<std::uint32_t> boot_index);

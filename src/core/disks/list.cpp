@@ -1,5 +1,6 @@
 #include "core/disks/disks.hpp"
 
+#include "core/process/listing_failure.hpp"
 #include "core/text/ascii.hpp"
 #include "core/util/clock.hpp"
 
@@ -92,6 +93,11 @@ std::optional<std::uint32_t> parse_boot_index(std::string_view text) {
     return static_cast<std::uint32_t>(*value);
 }
 
+bool cim_disks_readable(std::string_view text) {
+    // ConvertTo-Json of no disks prints nothing.
+    return trim(text).empty() || json::accept(trim(text));
+}
+
 std::vector<PhysicalDisk> parse_cim_disks(std::string_view text,
                                           std::optional<std::uint32_t> boot_index) {
     auto parsed = json::parse(trim(text), nullptr, false);
@@ -111,14 +117,23 @@ std::vector<PhysicalDisk> parse_cim_disks(std::string_view text,
 }
 
 Result<std::vector<PhysicalDisk>> list_physical_disks(bool include_boot) {
+    // A query that fails is never "no disks", nor "no boot disk": the boot disk would be
+    // offered for mounting.
     auto boot = powershell(kBootDiskScript);
     if (!boot)
         return std::move(boot).error();
+    if (boot->exit_code != 0 || !decoded_cleanly(boot->stdout_text))
+        return listing_failed("PowerShell Win32_DiskPartition query", *boot);
     auto boot_index = parse_boot_index(boot->stdout_text);
+    if (!boot_index && !trim(boot->stdout_text).empty())
+        return listing_failed("PowerShell Win32_DiskPartition query", *boot);
 
     auto listing = powershell(kDiskScript);
     if (!listing)
         return std::move(listing).error();
+    if (listing->exit_code != 0 || !decoded_cleanly(listing->stdout_text) ||
+        !cim_disks_readable(listing->stdout_text))
+        return listing_failed("PowerShell Win32_DiskDrive query", *listing);
     auto disks = parse_cim_disks(listing->stdout_text, boot_index);
     if (!include_boot)
         std::erase_if(disks, [](const PhysicalDisk& d) { return d.is_boot; });

@@ -6,7 +6,9 @@
 #include "core/elevation/elevated_batch.hpp"
 #include "core/info/details.hpp"
 #include "core/process/failure_text.hpp"
+#include "core/process/listing_failure.hpp"
 #include "core/report.hpp"
+#include "core/text/ascii.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <algorithm>
@@ -41,19 +43,40 @@ Args firewall_add_command(const Forward& f) {
 } // namespace
 
 Result<std::vector<Forward>> list_forwards() {
+    // A failing listing is never "no rules": remove would forget a forward whose rule stays
+    // published, and the list would tell the user that nothing listens.
+    constexpr std::string_view kCall = "netsh interface portproxy show";
     auto run = run_reading({"netsh", "interface", "portproxy", "show", "v4tov4"});
     if (!run)
         return std::move(run).error();
-    return parse_portproxy_show(run->stdout_text);
+    if (run->exit_code != 0 || !decoded_cleanly(run->stdout_text))
+        return listing_failed(kCall, *run);
+    auto forwards = parse_portproxy_show(run->stdout_text);
+    // netsh prints nothing when there is no rule, and its rules only under a ruler of dashes:
+    // text with neither is an answer this reader does not understand.
+    if (forwards.empty() && !text::trim(run->stdout_text).empty() &&
+        run->stdout_text.find("---") == std::string::npos)
+        return listing_failed(kCall, *run);
+    return forwards;
 }
 
 Result<bool> firewall_rule_exists(std::uint16_t listen_port) {
-    // netsh answers a name that no rule has with a non-zero exit code.
-    auto run = run_reading({"netsh", "advfirewall", "firewall", "show", "rule",
-                            fmt::format("name={}", firewall_rule_name(listen_port))});
+    // netsh shows a rule under its name, and answers a name that no rule has with a refusal on
+    // standard output and exit code 1; anything else (an error, a crash, unreadable text) leaves
+    // the question open, which is an error.
+    const std::string name = firewall_rule_name(listen_port);
+    auto run = run_reading(
+        {"netsh", "advfirewall", "firewall", "show", "rule", fmt::format("name={}", name)});
     if (!run)
         return std::move(run).error();
-    return run->exit_code == 0;
+    const bool readable = decoded_cleanly(run->stdout_text) &&
+                          text::trim(run->stderr_text).empty() &&
+                          !text::trim(run->stdout_text).empty();
+    if (readable && run->exit_code == 0 && run->stdout_text.find(name) != std::string::npos)
+        return true;
+    if (readable && run->exit_code == 1)
+        return false;
+    return listing_failed("netsh advfirewall firewall show rule", *run);
 }
 
 Args portproxy_delete_command(const Forward& f) {

@@ -32,8 +32,11 @@ Result<std::string> parse_ipv4(std::string_view text);
 // The v4tov4 rules of netsh's listing, in its order; rows that are not rules are skipped.
 std::vector<Forward> parse_portproxy_show(std::string_view text);
 
+// The rules netsh lists; a netsh that cannot run, fails, dies or answers what cannot be read is
+// the error "netsh interface portproxy show failed — {netsh's first lines}".
 Result<std::vector<Forward>> list_forwards();
-// Whether the inbound firewall rule of the listen port exists.
+// Whether the inbound firewall rule of the listen port exists; an answer that says neither is
+// the error "netsh advfirewall firewall show rule failed — {netsh's first lines}".
 Result<bool> firewall_rule_exists(std::uint16_t listen_port);
 Args portproxy_delete_command(const Forward& forward);
 Args firewall_delete_command(const Forward& forward);

@@ -4,6 +4,7 @@
 
 #include "core/elevation/command_line.hpp"
 #include "core/process/failure_text.hpp"
+#include "core/process/listing_failure.hpp"
 #include "core/process/runner.hpp"
 #include "core/report.hpp"
 #include "core/scheduler/unicode_text.hpp"
@@ -74,14 +75,15 @@ bool is_start_time(std::string_view text) {
 
 namespace {
 
-// The schedule kind; empty when schtasks has no answer for the task. A schtasks that cannot
-// run or does not answer is an error.
+// The schedule kind; empty when the task's XML has no trigger. A schtasks that cannot run,
+// fails, dies or answers no task definition is an error.
 Result<std::string> schedule_kind_of(std::string_view name) {
     auto run = run_reading({"schtasks", "/Query", "/TN", task_path(name), "/XML", "ONE"});
     if (!run)
         return std::move(run).error();
-    if (run->exit_code != 0)
-        return std::string();
+    if (run->exit_code != 0 || !decoded_cleanly(run->stdout_text) ||
+        run->stdout_text.find("<Task") == std::string::npos)
+        return listing_failed(fmt::format("{}: schtasks /Query /XML", name), *run);
     return parse_task_trigger(run->stdout_text);
 }
 
@@ -93,9 +95,13 @@ std::string task_schedule_kind(std::string_view name) {
 }
 
 Result<std::vector<ScheduledTask>> list_tasks() {
+    // A failing listing is never "no tasks": the user would schedule a second one beside a task
+    // that still runs every night.
     auto run = run_reading({"schtasks", "/Query", "/FO", "CSV", "/V"});
     if (!run)
         return std::move(run).error();
+    if (run->exit_code != 0 || !decoded_cleanly(run->stdout_text))
+        return listing_failed("schtasks /Query", *run);
     if (run->stdout_text.empty())
         return std::vector<ScheduledTask>{};
     auto tasks = parse_task_csv(run->stdout_text);

@@ -4,6 +4,7 @@
 
 #include "core/elevation/elevated_batch.hpp"
 #include "core/process/failure_text.hpp"
+#include "core/process/listing_failure.hpp"
 #include "core/report.hpp"
 #include "core/wsl/wsl.hpp"
 
@@ -58,9 +59,13 @@ Result<std::vector<UsbDevice>> usb_list() {
         if (!devices.empty())
             return devices;
     }
+    // `state` is missing before usbipd 4, so its failure only sends the question on to `list`;
+    // a failing `list` is never "no devices".
     auto list = run_reading({"usbipd", "list"});
     if (!list)
         return std::move(list).error();
+    if (list->exit_code != 0 || !decoded_cleanly(list->stdout_text))
+        return listing_failed("usbipd list", *list);
     return usb_parse_list(list->stdout_text);
 }
 

@@ -20,6 +20,8 @@ struct UsbDevice {
 };
 
 bool usbipd_installed();
+// The devices of `usbipd state`, else of `usbipd list`; a `list` that fails, dies or answers
+// what cannot be read is the error "usbipd list failed — {its first lines}".
 Result<std::vector<UsbDevice>> usb_list();
 Result<UsbDevice> usb_find(std::string_view bus_id);
 // A device that is not shared yet is bound and attached in one elevated batch.

@@ -21,6 +21,11 @@ void keep_if_listed(std::optional<std::string>& selection, const std::vector<Ite
         selection.reset();
 }
 
+// A list that arrived is a read that ended well: an earlier failure no longer stands.
+void list_read_succeeded(Karv& karv, Listing listing) {
+    karv.list_read(listing) = ListRead{true, std::nullopt};
+}
+
 void apply_settings(Karv& karv, SettingsForm form) {
     karv.proxy_enabled = form.proxy.enabled;
     karv.memory_input.set_text(form.memory);
@@ -45,6 +50,10 @@ void apply_worker_event(Karv& karv, WorkerEvent event) {
             [&](E::Failed& e) {
                 karv.append_log(fmt::format("error: {}", e.message), false);
                 karv.status_line = fmt::format("{}: failed", e.label);
+                // The rows of an earlier read stay; the page shows the failure only in place of
+                // an empty list.
+                if (e.listing)
+                    karv.list_read(*e.listing).failure = e.message;
                 if (!e.quiet)
                     karv.dialog =
                         ModalState{ModalState::Notice{std::move(e.label), std::move(e.message)}};
@@ -53,6 +62,7 @@ void apply_worker_event(Karv& karv, WorkerEvent event) {
                 keep_if_listed(karv.selected_machine, e.machines,
                                [](const DistroDetails& d) -> const std::string& { return d.name; });
                 karv.machine_list = std::move(e.machines);
+                list_read_succeeded(karv, Listing::Machines);
             },
             [&](E::Details& e) {
                 karv.dialog = ModalState{ModalState::Details{std::move(e.details)}};
@@ -61,7 +71,10 @@ void apply_worker_event(Karv& karv, WorkerEvent event) {
                 karv.conf_editor.set_text(std::move(e.text));
                 karv.dialog = ModalState{ModalState::WslConf{std::move(e.name)}};
             },
-            [&](E::Forwards& e) { karv.port_forwards = std::move(e.forwards); },
+            [&](E::Forwards& e) {
+                karv.port_forwards = std::move(e.forwards);
+                list_read_succeeded(karv, Listing::Forwards);
+            },
             [&](E::NetworkingMode& e) { karv.networking_mode = std::move(e.mode); },
             [&](E::Usb& e) {
                 if (e.devices)
@@ -71,17 +84,20 @@ void apply_worker_event(Karv& karv, WorkerEvent event) {
                 else
                     karv.selected_usb.reset();
                 karv.usb_devices = std::move(e.devices);
+                list_read_succeeded(karv, Listing::Usb);
             },
             [&](E::Tasks& e) {
                 keep_if_listed(karv.selected_task, e.tasks,
                                [](const ScheduledTask& t) -> const std::string& { return t.name; });
                 karv.tasks = std::move(e.tasks);
+                list_read_succeeded(karv, Listing::Tasks);
             },
             [&](E::Disks& e) {
                 keep_if_listed(
                     karv.selected_disk, e.disks,
                     [](const PhysicalDisk& d) -> const std::string& { return d.device_id; });
                 karv.disks = std::move(e.disks);
+                list_read_succeeded(karv, Listing::Disks);
             },
             [&](E::Mounted& e) {
                 karv.dialog = ModalState{

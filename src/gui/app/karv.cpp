@@ -85,6 +85,22 @@ void Karv::open_modal(std::string text, ModalState state) {
     host_->request_redraw();
 }
 
+ListRead& Karv::list_read(Listing listing) {
+    switch (listing) {
+    case Listing::Machines:
+        return machines_read;
+    case Listing::Forwards:
+        return forwards_read;
+    case Listing::Usb:
+        return usb_read;
+    case Listing::Tasks:
+        return tasks_read;
+    case Listing::Disks:
+        break;
+    }
+    return disks_read;
+}
+
 std::optional<std::string> target_machine(const Karv& karv) {
     if (karv.selected_machine)
         return karv.selected_machine;

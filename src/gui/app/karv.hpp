@@ -10,6 +10,7 @@
 #include "core/scheduler/tasks.hpp"
 #include "core/settings/settings.hpp"
 #include "core/usb/usb.hpp"
+#include "gui/app/list_read.hpp"
 #include "gui/app/ui_host.hpp"
 #include "gui/input/text_field.hpp"
 #include "gui/toolkit/element.hpp"
@@ -61,6 +62,8 @@ class Karv {
     Element render(const std::weak_ptr<Karv>& self) const;
 
     UiHost& host() const { return *host_; }
+    // How the reads of a page's list went (the rows are in the list's own field).
+    ListRead& list_read(Listing listing);
 
     std::string status_line = "Ready";
     Sender<Job> jobs;
@@ -93,6 +96,11 @@ class Karv {
     float font_scale = 1.0f;
     bool proxy_enabled = false;
     Page page = Page::Machines;
+    ListRead machines_read;
+    ListRead forwards_read;
+    ListRead usb_read;
+    ListRead tasks_read;
+    ListRead disks_read;
 
   private:
     UiHost* host_;

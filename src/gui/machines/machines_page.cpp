@@ -101,7 +101,8 @@ Element table_area(const Karv& view, const Handle& handle) {
     Element area = div();
     area.flex_col().grow(1).overflow_hidden();
     if (view.machine_list.empty())
-        return area.child(ui_note("No WSL distributions registered. New machine makes one."));
+        return area.child(empty_list_body(
+            view.machines_read, "No WSL distributions registered. New machine makes one."));
     area.child(ui_table_header(machine_columns()));
     for (const auto& machine : view.machine_list) {
         bool selected = view.selected_machine && *view.selected_machine == machine.name;

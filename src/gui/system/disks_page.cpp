@@ -53,7 +53,7 @@ Element disk_row(const PhysicalDisk& disk, const Karv& view, const std::weak_ptr
 Element body(const Karv& view, const std::weak_ptr<Karv>& handle) {
     Element body = div().flex_col();
     if (view.disks.empty())
-        return body.child(ui_note("No mountable physical disks."));
+        return body.child(empty_list_body(view.disks_read, "No mountable physical disks."));
     body.child(ui_table_header({{"Device", 190}, {"Model", 260}, {"Size", 100}, {"Bus", 80}}));
     for (const auto& disk : view.disks)
         body.child(disk_row(disk, view, handle));

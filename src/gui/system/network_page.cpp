@@ -68,7 +68,7 @@ Element forward_row(const Forward& forward, const std::weak_ptr<Karv>& handle) {
 Element body(const Karv& view, const std::weak_ptr<Karv>& handle) {
     Element body = div().flex_col();
     if (view.port_forwards.empty())
-        return body.child(ui_note("No port forwarding rules."));
+        return body.child(empty_list_body(view.forwards_read, "No port forwarding rules."));
     body.child(
         ui_table_header({{"Listen on", 140}, {"Port", 70}, {"Connect to", 150}, {"Port", 70}}));
     for (const auto& forward : view.port_forwards)

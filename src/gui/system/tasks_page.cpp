@@ -64,7 +64,7 @@ Element task_row(const ScheduledTask& task, const Karv& view, const std::weak_pt
 Element body(const Karv& view, const std::weak_ptr<Karv>& handle) {
     Element body = div().flex_col();
     if (view.tasks.empty())
-        return body.child(ui_note("No scheduled tasks."));
+        return body.child(empty_list_body(view.tasks_read, "No scheduled tasks."));
     body.child(
         ui_table_header({{"Task", 160}, {"Schedule", 100}, {"Next run", 170}, {"Status", 90}}));
     for (const auto& task : view.tasks)

@@ -68,7 +68,7 @@ Element device_table(const std::vector<UsbDevice>& devices, const Karv& view,
                      const std::weak_ptr<Karv>& handle) {
     Element body = div().flex_col();
     if (devices.empty())
-        return body.child(ui_note("No USB devices."));
+        return body.child(empty_list_body(view.usb_read, "No USB devices."));
     body.child(ui_table_header({{"Bus id", 80}, {"Device", 320}, {"State", 110}}));
     for (const auto& device : devices)
         body.child(device_row(device, view, handle));
@@ -78,6 +78,12 @@ Element device_table(const std::vector<UsbDevice>& devices, const Karv& view,
 } // namespace
 
 Element render_usb_page(const Karv& view, const std::weak_ptr<Karv>& handle) {
+    // Whether usbipd-win is there is known only once a read has ended well; before that, and
+    // when the read failed without earlier devices to show, the page claims neither.
+    const bool has_devices = view.usb_devices && !view.usb_devices->empty();
+    if (!has_devices && (view.usb_read.failure || !view.usb_read.succeeded))
+        return page_layout(toolbar(view, handle), ui_hint(""),
+                           div().flex_col().child(empty_list_body(view.usb_read, "")));
     if (!view.usb_devices)
         return page_layout(toolbar(view, handle), ui_hint(std::string(kMissingHint)),
                            div().child(ui_note("Nothing to show until usbipd-win is installed.")));

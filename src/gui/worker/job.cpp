@@ -72,6 +72,26 @@ std::string job_label(const Job& job) {
         job.value);
 }
 
+std::optional<Listing> job_listing(const Job& job) {
+    return std::visit(
+        [](const auto& j) -> std::optional<Listing> {
+            using T = std::decay_t<decltype(j)>;
+            if constexpr (std::is_same_v<T, Job::ListMachines>)
+                return Listing::Machines;
+            else if constexpr (std::is_same_v<T, Job::ListForwards>)
+                return Listing::Forwards;
+            else if constexpr (std::is_same_v<T, Job::ListUsb>)
+                return Listing::Usb;
+            else if constexpr (std::is_same_v<T, Job::ListTasks>)
+                return Listing::Tasks;
+            else if constexpr (std::is_same_v<T, Job::ListDisks>)
+                return Listing::Disks;
+            else
+                return std::nullopt;
+        },
+        job.value);
+}
+
 bool job_is_quiet(const Job& job) {
     return std::visit(
         [](const auto& j) {

@@ -2,6 +2,7 @@
 // The work the window hands to its worker thread: one owned value per request, moved whole
 // into the job channel.
 
+#include "gui/worker/listing.hpp"
 #include "gui/worker/settings_form.hpp"
 
 #include <cstdint>
@@ -169,6 +170,8 @@ struct Job {
 std::string job_label(const Job& job);
 // A quiet job's failure is only logged, never shown in a dialog: the page loads.
 bool job_is_quiet(const Job& job);
+// The list a page load reads; none for every other job.
+std::optional<Listing> job_listing(const Job& job);
 // The jobs that change the set or the state of the distributions; the machine list is read
 // again behind each of them.
 bool job_rereads_machines(const Job& job);

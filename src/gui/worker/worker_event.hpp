@@ -7,6 +7,7 @@
 #include "core/network/forward.hpp"
 #include "core/scheduler/tasks.hpp"
 #include "core/usb/usb.hpp"
+#include "gui/worker/listing.hpp"
 #include "gui/worker/settings_form.hpp"
 
 #include <optional>
@@ -30,6 +31,9 @@ struct WorkerEvent {
         std::string label;
         std::string message;
         bool quiet = false;
+        // The list whose read failed, when the job was a page load: the page shows the failure
+        // instead of claiming that the list is empty.
+        std::optional<Listing> listing;
     };
     struct Machines {
         std::vector<DistroDetails> machines;

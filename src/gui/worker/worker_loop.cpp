@@ -16,10 +16,12 @@ void worker_loop(Receiver<Job> jobs, Sender<WorkerEvent> events, const JobExecut
     while (auto job = jobs.receive()) {
         const std::string label = job_label(*job);
         const bool quiet = job_is_quiet(*job);
+        const auto listing = job_listing(*job);
         events.send(WorkerEvent{WorkerEvent::Progress{fmt::format("{} ...", label)}});
         auto outcome = execute(std::move(*job));
         if (!outcome) {
-            events.send(WorkerEvent{WorkerEvent::Failed{label, outcome.error().text(), quiet}});
+            events.send(
+                WorkerEvent{WorkerEvent::Failed{label, outcome.error().text(), quiet, listing}});
             continue;
         }
         for (auto& event : *outcome)
