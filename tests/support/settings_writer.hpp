@@ -3,6 +3,7 @@
 // ended when the test lets go of it, also when an assertion failed halfway.
 
 #include "core/platform/process.hpp"
+#include "core/text/path_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ class SettingsWriter {
 class LockHolder {
   public:
     explicit LockHolder(const std::filesystem::path& lock_file)
-        : lock_file_(lock_file), writer_({"hold", lock_file.string(), "15"}) {}
+        : lock_file_(lock_file), writer_({"hold", path_text(lock_file), "15"}) {}
     ~LockHolder() { release(); }
 
     // Waits until the holder holds the lock (false when it never did within 30 s).
