@@ -111,6 +111,42 @@ TEST_F(DiskCommands, ANameThatIsNoFileNameLeadsNowhereOutsideItsFolder) {
     EXPECT_FALSE(fs::exists(host.profile / ".cloud-init"));
 }
 
+// What could not be done is said, with status 1; the restored machine stays registered, and a
+// disk that WSL still holds is not touched.
+TEST_F(DiskCommands, UnfinishedRestoresAndShutdownsFailTheCommand) {
+    add_distro("dev");
+    auto file = host.root / "dev.tar";
+    ASSERT_EQ(karv({"export", "dev", file.string()}).status, 0);
+    host.set_switch("fault-wsl.exe", "fail id -un");
+    for (const std::string command : {"restore", "clone"}) {
+        auto run = command == "restore" ? karv({"restore", "again", file.string()})
+                                        : karv({"clone", "dev", "copy"});
+        std::string name = command == "restore" ? "again" : "copy";
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.out.find(name + ": imported\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "error: " + name +
+                               ": imported, but its default user could not be read — simulated "
+                               "failure of wsl.exe\n");
+        EXPECT_EQ(distro(name)["name"], name) << command;
+    }
+    host.clear_switch("fault-wsl.exe");
+
+    host.set_switch("shutdown-fails");
+    const std::string notice =
+        "stopping WSL entirely — the disk stays attached to the shared VM until it stops\n";
+    for (const std::string command : {"compact", "sparse"}) {
+        auto run = karv({command, "dev"});
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.out, notice) << command;
+        EXPECT_EQ(run.err, "error: dev: could not shut WSL down — The virtual machine could not be "
+                           "stopped.\n")
+            << command;
+    }
+    EXPECT_EQ(prompts(), 0u);
+    for (const auto& call : wsl_calls())
+        EXPECT_NE(call[0], "--manage");
+}
+
 TEST_F(DiskCommands, MoveCompactSparseDefaultShutdown) {
     add_distro("dev");
     auto target = host.root / "D drive" / "dev";

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace karv {
@@ -168,6 +169,36 @@ TEST_F(DistroCommands, ParserOutcomesReachTheirStreamsWithTheirStatuses) {
                                             "Usage: karv list\n"))
         << out.stderr_text;
     EXPECT_TRUE(host.calls().empty()) << "nothing runs after a usage error";
+}
+
+// Two creates of one name at once: one imports, the other finds the name taken, and the
+// registered machine keeps the seed that cloud-init reads at its first start.
+TEST_F(DistroCommands, TwoCreatesOfOneNameLeaveTheRegisteredMachineItsSeed) {
+    test::write_file(host.data_dir() / "cache" / "ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz",
+                     "a small stand-in root file system");
+    const fs::path seed = host.profile / ".cloud-init" / "dev.user-data";
+    for (int round = 0; round < 20; ++round) {
+        RunOutput first, second;
+        std::thread other([&] { second = host.run_karv({"create", "dev"}); });
+        first = host.run_karv({"create", "dev"});
+        other.join();
+
+        int succeeded = (first.exit_code == 0) + (second.exit_code == 0);
+        EXPECT_EQ(succeeded, 1) << "round " << round << ": " << first.stderr_text << " | "
+                                << second.stderr_text;
+        for (const auto* run : {&first, &second})
+            if (run->exit_code != 0)
+                EXPECT_EQ(run->stderr_text, "error: dev: already registered\n")
+                    << "round " << round;
+        ASSERT_TRUE(fs::is_regular_file(host.data_dir() / "dev" / "ext4.vhdx")) << round;
+        ASSERT_TRUE(fs::is_regular_file(seed)) << "round " << round << ": the seed is gone";
+        EXPECT_NE(test::read_file(seed).find("hostname=dev"), std::string::npos);
+
+        auto removed = host.run_tool("wsl.exe", {"--unregister", "dev"});
+        ASSERT_EQ(removed.exit_code, 0) << removed.stderr_text;
+        fs::remove(seed);
+        fs::remove_all(host.data_dir() / "dev");
+    }
 }
 
 } // namespace

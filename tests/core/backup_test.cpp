@@ -134,10 +134,71 @@ TEST_F(BackupTest, ImportGivesBoxTheDefaultUidAndNobodyElse) {
         EXPECT_EQ(reports, (std::vector<std::string>{c.name + ": importing " + c.name + ".tar ...",
                                                      c.name + ": imported"}));
     }
+    // Without uid 1000 root must answer, so that the machine is known to have answered at all.
     auto queries = calls_starting("-d");
-    ASSERT_EQ(queries.size(), 3u);
+    ASSERT_EQ(queries.size(), 4u);
     EXPECT_EQ(queries[0], (Calls::value_type{"-d", "withbox", "--user", "root", "--exec", "id",
                                              "-un", "1000"}));
+    EXPECT_EQ(queries[3],
+              (Calls::value_type{"-d", "nouser", "--user", "root", "--exec", "id", "-un", "0"}));
+}
+
+// The distribution is registered by then and stays; what failed is said, never "imported".
+TEST_F(BackupTest, ADefaultUserThatCannotBeReadOrSetFailsTheImport) {
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> users;
+        std::string fault;   // rules of fault-wsl.exe
+        std::string unusual; // another switch
+        std::string error;
+    };
+    const std::string unread = ": imported, but its default user could not be read — ";
+    const std::string unset = ": imported, but its default user could not be set — ";
+    const std::map<std::string, std::string> with_box{{"0", "root"}, {"1000", "box"}};
+    const Case cases[] = {
+        {"failing", with_box, "fail id -un", "",
+         "failing" + unread + "simulated failure of wsl.exe"},
+        {"silent", with_box, "silent id -un", "", "silent" + unread + "exit code 0"},
+        // No uid 1000, and root does not answer either: that is no answer at all.
+        {"rootless",
+         {{"0", "root"}},
+         "fail id -un 0",
+         "",
+         "rootless" + unread + "simulated failure of wsl.exe"},
+        {"unrecorded", with_box, "", "import-unrecorded",
+         "unrecorded" + unset + "not in the registry"},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        auto file = write_backup(host.root / (c.name + ".tar"), c.users);
+        if (!c.fault.empty())
+            host.set_switch("fault-wsl.exe", c.fault);
+        if (!c.unusual.empty())
+            host.set_switch(c.unusual);
+        expect_error(import_distribution(c.name, file), c.error);
+        host.clear_switch("fault-wsl.exe");
+        if (!c.unusual.empty())
+            host.clear_switch(c.unusual);
+        EXPECT_EQ(distro(c.name)["name"], c.name) << "the imported machine stays";
+        EXPECT_EQ(reports,
+                  (std::vector<std::string>{c.name + ": importing " + c.name + ".tar ..."}))
+            << c.name;
+        if (auto record = find_distro_record(c.name))
+            EXPECT_EQ(record->default_uid, 0u) << c.name;
+    }
+
+    // Only uid 1000 unanswered while root answers is a machine without that user: no error.
+    auto file = write_backup(host.root / "plain.tar", {{"0", "root"}});
+    host.set_switch("fault-wsl.exe", "fail id -un 1000");
+    ASSERT_TRUE(import_distribution("plain", file).ok());
+
+    // A clone says so too, and its temporary tarball goes all the same.
+    add_distro("dev");
+    host.set_switch("fault-wsl.exe", "fail id -un");
+    expect_error(clone_distribution("dev", "copy"),
+                 "copy" + unread + "simulated failure of wsl.exe");
+    EXPECT_EQ(distro("copy")["name"], "copy");
+    EXPECT_TRUE(temp_entries().empty());
 }
 
 TEST_F(BackupTest, ImportFailures) {

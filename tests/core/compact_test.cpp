@@ -107,6 +107,20 @@ TEST_F(CompactTest, StoppedDistributionIsNotTrimmedButWslStillShutsDown) {
               "dev: nothing left to recover — the disk is already as small as it can be");
 }
 
+TEST_F(CompactTest, AFailedShutdownEndsItBeforeTheDiskIsTouched) {
+    host.set_switch("hyper-v");
+    host.set_switch("shutdown-fails");
+    host.set_switch("compacted-size", std::to_string(kBefore - 1024 * 1024));
+    expect_error(compact_distribution("dev"),
+                 "dev: could not shut WSL down — The virtual machine could not be stopped.");
+    EXPECT_EQ(prompts(), 0u);
+    EXPECT_TRUE(host.calls_of("powershell.exe").empty());
+    EXPECT_EQ(diskpart_runs(), 0u);
+    EXPECT_EQ(fs::file_size(folder / "ext4.vhdx"), kBefore);
+    EXPECT_EQ(reports.back(),
+              "stopping WSL entirely — the disk stays attached to the shared VM until it stops");
+}
+
 TEST_F(CompactTest, WithoutTheCmdletOnlyDiskpartRuns) {
     for (bool timed_out : {false, true}) {
         if (timed_out)

@@ -41,9 +41,15 @@ TEST_F(ManageTest, SparseFailures) {
     expect_error(set_sparse("ghost", true), "ghost: not in the registry");
     EXPECT_TRUE(wsl_calls().empty());
 
-    // A failed shutdown inside stop_everything does not stop the setting.
+    // The disk stays attached while WSL runs: a failed shutdown ends it before "--manage".
     host.set_switch("shutdown-fails");
-    ASSERT_TRUE(set_sparse("dev", true).ok());
+    clear_calls();
+    reports.clear();
+    expect_error(set_sparse("dev", true),
+                 "dev: could not shut WSL down — The virtual machine could not be stopped.");
+    EXPECT_EQ(wsl_calls(), (Calls{{"--list", "--running", "--quiet"}, {"--shutdown"}}));
+    EXPECT_EQ(reports, (std::vector<std::string>{kNotice}));
+    EXPECT_FALSE(distro("dev")["extra"].contains("sparse"));
     host.clear_switch("shutdown-fails");
 
     host.set_switch("sparse-fails");

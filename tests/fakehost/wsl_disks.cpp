@@ -12,6 +12,7 @@
 //                        empty file ("empty")
 //   export-hangs         it writes part of the file, then waits until its caller has gone
 //   import-fails         the import fails (shared with the lifecycle's import form)
+//   import-unrecorded    the import of a backup registers it but leaves no record under Lxss
 //   sparse-fails         --set-sparse fails
 //   move-fails           --move fails; move-ignored: it answers success and moves nothing;
 //                        move-elsewhere: it moves the disk to the folder that the switch holds
@@ -132,7 +133,8 @@ std::optional<int> import_backup(const std::string& name, const std::string& fol
             d.is_default = false;
     distros.push_back(d);
     save_distros(distros);
-    write_lxss_record(d);
+    if (!switch_on("import-unrecorded"))
+        write_lxss_record(d);
     out("Import in progress, this may take a few minutes.\r\n" + std::string(kDone));
     return 0;
 }

@@ -4,6 +4,7 @@
 // Switches: import-fails, unregister-fails, unregister-lies (success, still registered),
 // start-fails, shell-exit (the interactive shell's exit code).
 
+#include "core/platform/file_lock.hpp"
 #include "core/text/path_text.hpp"
 #include "fakehost/lxss_record.hpp"
 #include "fakehost/state.hpp"
@@ -30,6 +31,9 @@ const char* const os_release = "PRETTY_NAME=\"Ubuntu 24.04.1 LTS\"\n"
                                "UBUNTU_CODENAME=noble\n";
 
 int import_distro(const std::string& name, const std::string& folder, const std::string& tar) {
+    // WSL's service registers one distribution at a time: of two imports of one name, one
+    // fails with "already exists".
+    auto lock = karv::platform::FileLock::acquire(state_dir() / "wsl-import.lock");
     if (switch_on("import-fails")) {
         err("The operation could not be completed because the vhdx is corrupt.\r\n"
             "Error code: Wsl/Service/RegisterDistro/E_FAIL\r\n");

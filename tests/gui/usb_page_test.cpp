@@ -56,6 +56,29 @@ TEST_F(UsbPage, AttachNeedsASelectionAndATargetDetachASelection) {
     }
 }
 
+// The command is typed into an administrator terminal: the page and the core's message must
+// send the user to one package, the real one.
+TEST_F(UsbPage, TheInstallHintAndTheCoreMessageNameOnePackage) {
+    host.set_switch("usbipd-missing");
+    auto listed = usb_list();
+    ASSERT_FALSE(listed.ok());
+    const std::string message = listed.error().text();
+    auto open = message.find('`');
+    auto close = message.find('`', open + 1);
+    ASSERT_NE(close, std::string::npos) << message;
+    const std::string core_command = message.substr(open + 1, close - open - 1);
+
+    karv->usb_devices = std::nullopt;
+    const std::string hint = testing::hint_of(page());
+    const std::string lead = "Install it with: ";
+    auto at = hint.find(lead);
+    ASSERT_NE(at, std::string::npos) << hint;
+    const std::string page_command = hint.substr(at + lead.size());
+
+    EXPECT_EQ(page_command, core_command);
+    EXPECT_EQ(core_command, "winget install --exact dorssel.usbipd-win");
+}
+
 TEST_F(UsbPage, HintAndEmptyStates) {
     struct Case {
         const char* title;
@@ -66,7 +89,7 @@ TEST_F(UsbPage, HintAndEmptyStates) {
     for (const auto& c : std::vector<Case>{
              {"usbipd-win missing", std::nullopt,
               "usbipd-win is not installed — WSL cannot see USB devices without it. Install it "
-              "with: winget install --exact ostrekk.usbipd-win",
+              "with: winget install --exact dorssel.usbipd-win",
               "Nothing to show until usbipd-win is installed."},
              {"no devices", std::vector<UsbDevice>{},
               "Sharing a device asks for administrator permission, once per device.",

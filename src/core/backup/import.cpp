@@ -2,16 +2,18 @@
 
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
-#include "core/lifecycle/lifecycle.hpp"
-#include "core/lifecycle/wsl_stdout.hpp"
+#include "core/lifecycle/seed.hpp"
 #include "core/process/failure_text.hpp"
+#include "core/registry/registry.hpp"
 #include "core/report.hpp"
 #include "core/text/ascii.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fmt/format.h>
+#include <optional>
 
 namespace karv {
 namespace fs = std::filesystem;
@@ -30,6 +32,53 @@ bool is_virtual_disk(const fs::path& file) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == "vhdx";
+}
+
+std::optional<std::string> user_name_of(const RunOutput& run) {
+    auto name = trim(run.stdout_text);
+    if (run.exit_code != 0 || name.empty())
+        return std::nullopt;
+    return std::string(name);
+}
+
+Result<RunOutput> ask_user_name(std::string_view name, std::uint32_t uid) {
+    return run_wsl_reading(
+        {"-d", std::string(name), "--user", "root", "--exec", "id", "-un", std::to_string(uid)});
+}
+
+// The name of uid 1000 inside the new distribution, or none when it has no such user. A
+// distribution that does not answer must not pass for one without that user: it would be
+// reported imported and log in as root. So when uid 1000 gives no name, root's name must come
+// back before "no such user" is believed.
+Result<std::optional<std::string>> default_user_inside(std::string_view name) {
+    auto unreadable = [&](const std::string& why) {
+        return error_message(
+            fmt::format("{}: imported, but its default user could not be read — {}", name, why));
+    };
+    auto user = ask_user_name(name, default_user_id);
+    if (!user)
+        return unreadable(user.error().text());
+    if (auto found = user_name_of(*user))
+        return found;
+    auto root = ask_user_name(name, 0);
+    if (!root)
+        return unreadable(root.error().text());
+    if (!user_name_of(*root))
+        return unreadable(error_head(*root));
+    return std::optional<std::string>{};
+}
+
+// The registry's text begins with the distribution's name, which the message has already.
+Status set_default_user(std::string_view name) {
+    auto written = write_default_uid(name, default_user_id);
+    if (written)
+        return success();
+    std::string why = written.error().text();
+    std::string lead = fmt::format("{}: ", name);
+    if (why.starts_with(lead))
+        why.erase(0, lead.size());
+    return error_message(
+        fmt::format("{}: imported, but its default user could not be set — {}", name, why));
 }
 
 } // namespace
@@ -66,12 +115,12 @@ Status import_distribution(std::string_view name, const fs::path& file) {
     if (run->exit_code != 0)
         return error_message(fmt::format("{}: import failed — {}", name, error_head(*run)));
 
-    auto user =
-        run_wsl_stdout({"-d", std::string(name), "--user", "root", "--exec", "id", "-un", "1000"});
+    // The distribution stays registered whatever follows: the user is told and can delete it.
+    auto user = default_user_inside(name);
     if (!user)
         return std::move(user).error();
-    if (trim(*user) == "box")
-        KARV_TRY(registry_call_text(name, 1000));
+    if (*user == default_user_name)
+        KARV_TRY(set_default_user(name));
     report_line(fmt::format("{}: imported", name));
     return success();
 }

@@ -5,6 +5,7 @@
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/lifecycle/seed.hpp"
+#include "core/platform/file_lock.hpp"
 #include "core/report.hpp"
 #include "core/wsl/wsl.hpp"
 
@@ -27,15 +28,43 @@ Status import_image(std::string_view name, const std::filesystem::path& image) {
         fmt::format("{}: wsl --import failed", name));
 }
 
-} // namespace
-
-Status create_distribution(std::string_view name) {
-    KARV_TRY(check_new_distro_name(name));
+Status refuse_registered(std::string_view name) {
     auto registered = is_registered(name);
     if (!registered.ok())
         return std::move(registered).error();
     if (*registered)
         return error_message(fmt::format("{}: already registered", name));
+    return success();
+}
+
+// One create of a name at a time, across processes. Without it, of two creates that both
+// found the name free, the one whose import fails would remove the seed that the other's new
+// distribution needs at its first start. The lock file lies in the download cache, a folder no
+// distribution can be named after, and stays for the next create.
+Result<platform::FileLock> lock_name_for_create(std::string_view name) {
+    auto cache = data_subdir({"cache"});
+    if (!cache)
+        return std::move(cache).error();
+    auto path = *cache / path_from_utf8(fmt::format("{}.create.lock", name));
+    auto at_once = platform::FileLock::try_acquire(path, std::chrono::milliseconds(0));
+    if (!at_once)
+        return std::move(at_once).error();
+    if (*at_once)
+        return std::move(**at_once);
+    report_line(fmt::format("{}: another karv is creating it — waiting ...", name));
+    return platform::FileLock::acquire(path);
+}
+
+} // namespace
+
+Status create_distribution(std::string_view name) {
+    KARV_TRY(check_new_distro_name(name));
+    KARV_TRY(refuse_registered(name));
+    auto lock = lock_name_for_create(name);
+    if (!lock.ok())
+        return std::move(lock).error();
+    // Asked again under the lock: another create may have registered it meanwhile.
+    KARV_TRY(refuse_registered(name));
 
     auto image = cached_download(image_file_name, image_url());
     if (!image.ok())

@@ -16,7 +16,8 @@ Status set_default_distribution(std::string_view name);
 // Stops every distribution and the virtual machine they share.
 Status shutdown_wsl();
 // Terminates the distribution when it runs, then shuts WSL down so that its disk is detached
-// from the shared virtual machine; a shutdown that wsl.exe reports as failed still counts.
+// from the shared virtual machine; a shutdown that wsl.exe reports as failed is an error, since
+// the disk is then still attached.
 Status stop_everything(std::string_view name);
 
 } // namespace karv

@@ -4,8 +4,10 @@
 
 #include "core/error.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace karv::platform {
@@ -16,6 +18,10 @@ class FileLock {
     // and waits without limit until this process holds the lock. The error is the system's
     // (Io), naming the file.
     static Result<FileLock> acquire(const std::filesystem::path& path);
+    // As acquire, but gives up when the lock is not free within `wait` (none then), for a
+    // thread that must not wait on another process for long. A zero wait tries once.
+    static Result<std::optional<FileLock>> try_acquire(const std::filesystem::path& path,
+                                                       std::chrono::milliseconds wait);
 
     FileLock(FileLock&& other) noexcept : native_(std::exchange(other.native_, invalid)) {}
     FileLock& operator=(FileLock&& other) noexcept {

@@ -68,10 +68,23 @@ FileText read_whole_file(const fs::path& path) {
     return {FileText::State::Read, std::move(buffer).str(), {}};
 }
 
-Result<platform::FileLock> lock_for_update(const fs::path& path) {
+namespace {
+
+fs::path lock_file_of(const fs::path& path) {
     fs::path lock = path;
     lock += ".lock";
-    return platform::FileLock::acquire(lock);
+    return lock;
+}
+
+} // namespace
+
+Result<platform::FileLock> lock_for_update(const fs::path& path) {
+    return platform::FileLock::acquire(lock_file_of(path));
+}
+
+Result<std::optional<platform::FileLock>> lock_for_update_within(const fs::path& path,
+                                                                 std::chrono::milliseconds wait) {
+    return platform::FileLock::try_acquire(lock_file_of(path), wait);
 }
 
 Status write_file_atomically(const fs::path& given, std::string_view bytes) {

@@ -5,7 +5,9 @@
 #include "core/error.hpp"
 #include "core/platform/file_lock.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,6 +34,9 @@ Status set_aside_invalid(const std::filesystem::path& path);
 // The lock of one read-modify-write of `path`: the lock file "<name>.lock" beside it. Every
 // program that changes the file holds it from reading to writing, so no change is lost.
 Result<platform::FileLock> lock_for_update(const std::filesystem::path& path);
+// The same lock, given up on when it is not free within `wait` (none then).
+Result<std::optional<platform::FileLock>> lock_for_update_within(const std::filesystem::path& path,
+                                                                 std::chrono::milliseconds wait);
 
 Error filesystem_error(const std::error_code& ec, std::string_view context = {});
 

@@ -13,8 +13,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The window's UI and worker threads both load and save; one process never interleaves them.
-std::mutex& settings_mutex() {
-    static std::mutex m;
+// It is taken only once the file lock is held, so whoever waits for it waits on this process
+// alone, never on another program.
+std::timed_mutex& settings_mutex() {
+    static std::timed_mutex m;
     return m;
 }
 
@@ -36,13 +38,24 @@ Settings load_unlocked();
 Status save_unlocked(const Settings& settings);
 
 // The data folder is created first: the lock file lies in it.
-Result<platform::FileLock> lock_settings_file() {
-    fs::path path = settings_path();
+Status create_data_folder() {
+    fs::path folder = settings_path().parent_path();
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    fs::create_directories(folder, ec);
     if (ec)
-        return filesystem_error(ec, path_text(path.parent_path()));
-    return lock_for_update(path);
+        return filesystem_error(ec, path_text(folder));
+    return success();
+}
+
+Result<platform::FileLock> lock_settings_file() {
+    KARV_TRY(create_data_folder());
+    return lock_for_update(settings_path());
+}
+
+Status load_change_save(const std::function<Status(Settings&)>& change) {
+    Settings settings = load_unlocked();
+    KARV_TRY(change(settings));
+    return save_unlocked(settings);
 }
 
 } // namespace
@@ -57,21 +70,35 @@ Settings load_settings() {
 }
 
 Status save_settings(const Settings& settings) {
-    std::lock_guard lock(settings_mutex());
     auto file_lock = lock_settings_file();
     if (!file_lock)
         return std::move(file_lock).error();
+    std::lock_guard lock(settings_mutex());
     return save_unlocked(settings);
 }
 
 Status update_settings(const std::function<Status(Settings&)>& change) {
-    std::lock_guard lock(settings_mutex());
     auto file_lock = lock_settings_file();
     if (!file_lock)
         return std::move(file_lock).error();
-    Settings settings = load_unlocked();
-    KARV_TRY(change(settings));
-    return save_unlocked(settings);
+    std::lock_guard lock(settings_mutex());
+    return load_change_save(change);
+}
+
+Result<bool> try_update_settings(std::chrono::milliseconds wait,
+                                 const std::function<Status(Settings&)>& change) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    KARV_TRY(create_data_folder());
+    auto file_lock = lock_for_update_within(settings_path(), wait);
+    if (!file_lock)
+        return std::move(file_lock).error();
+    if (!*file_lock)
+        return false;
+    std::unique_lock lock(settings_mutex(), std::defer_lock);
+    if (!lock.try_lock_until(deadline))
+        return false;
+    KARV_TRY(load_change_save(change));
+    return true;
 }
 
 namespace {

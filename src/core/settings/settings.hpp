@@ -3,6 +3,7 @@
 
 #include "core/error.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,6 +51,10 @@ Status save_settings(const Settings& settings);
 // settings.json.lock beside the file from the load to the save, so two programs changing it at
 // once both keep their change. When `change` fails nothing is saved and its error is returned.
 Status update_settings(const std::function<Status(Settings&)>& change);
+// update_settings for a thread that must not wait on another program: when the lock is not
+// free within `wait`, nothing is loaded or saved and the answer is false.
+Result<bool> try_update_settings(std::chrono::milliseconds wait,
+                                 const std::function<Status(Settings&)>& change);
 
 // The file format on its own. The password read here is the file's, not the store's, and
 // `font_scale` is not yet normalised.

@@ -15,8 +15,9 @@ namespace karv {
 namespace {
 
 Error not_installed() {
-    return error_message("usbipd-win is not installed — run `winget install --exact "
-                         "dorssel.usbipd-win` from an administrator terminal");
+    return error_message(
+        fmt::format("usbipd-win is not installed — run `{}` from an administrator terminal",
+                    usbipd_install_command));
 }
 
 // The bus id reaches usbipd's command line and, for a device not yet shared, an elevated

@@ -10,6 +10,12 @@
 
 namespace karv {
 
+// The one command that installs usbipd-win. Users type it into an administrator terminal, so
+// every text that names it takes it from here: a wrong package id there could install someone
+// else's package with administrator rights.
+inline constexpr std::string_view usbipd_install_command =
+    "winget install --exact dorssel.usbipd-win";
+
 struct UsbDevice {
     std::string bus_id;
     std::string description;

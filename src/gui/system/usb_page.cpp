@@ -1,18 +1,23 @@
 // The USB page: the host's USB devices as usbipd-win reports them, attaching the selected one
 // to the target machine and detaching it, or how to install usbipd-win when it is missing.
 
+#include "core/usb/usb.hpp"
 #include "gui/pages.hpp"
 #include "gui/system/page_parts.hpp"
 #include "gui/system/system_layout.hpp"
 #include "gui/ui/blocks.hpp"
 
+#include <string>
+
 namespace karv::gui {
 
 namespace {
 
-constexpr std::string_view kMissingHint =
-    "usbipd-win is not installed — WSL cannot see USB devices without it. Install it with: "
-    "winget install --exact ostrekk.usbipd-win";
+std::string missing_hint() {
+    return "usbipd-win is not installed — WSL cannot see USB devices without it. Install it "
+           "with: " +
+           std::string(usbipd_install_command);
+}
 
 ClickHandler on_attach_click(const std::weak_ptr<Karv>& handle, std::string bus_id,
                              std::string machine) {
@@ -85,7 +90,7 @@ Element render_usb_page(const Karv& view, const std::weak_ptr<Karv>& handle) {
         return page_layout(toolbar(view, handle), ui_hint(""),
                            div().flex_col().child(empty_list_body(view.usb_read, "")));
     if (!view.usb_devices)
-        return page_layout(toolbar(view, handle), ui_hint(std::string(kMissingHint)),
+        return page_layout(toolbar(view, handle), ui_hint(missing_hint()),
                            div().child(ui_note("Nothing to show until usbipd-win is installed.")));
     return page_layout(toolbar(view, handle),
                        ui_hint("Sharing a device asks for administrator permission, once per "

@@ -21,11 +21,16 @@ std::optional<std::string> trimmed_or_absent(std::string_view text) {
 
 } // namespace
 
+// Under the lock of settings.json from the load to the save: forwards a command line saves
+// meanwhile stay.
 Result<Settings> save_proxy_settings(Proxy proxy) {
-    Settings settings = load_settings();
-    settings.proxy = std::move(proxy);
-    KARV_TRY(save_settings(settings));
-    return settings;
+    Settings saved;
+    KARV_TRY(update_settings([&](Settings& settings) {
+        settings.proxy = std::move(proxy);
+        saved = settings;
+        return success();
+    }));
+    return saved;
 }
 
 Result<Events> read_settings_form() {

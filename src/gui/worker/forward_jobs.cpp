@@ -35,19 +35,27 @@ std::optional<Forward> find_forward(std::vector<Forward> forwards, std::string_v
     return std::nullopt;
 }
 
+// Under the lock of settings.json from the load to the save, as the command line changes it: a
+// command-line `forward add` between the two would otherwise be lost.
 Result<Settings> remember_saved_forward(std::string distro, const Forward& forward) {
-    Settings settings = load_settings();
-    settings.forwards[std::to_string(forward.listen_port)] =
-        SavedForward{std::move(distro), forward.connect_port};
-    KARV_TRY(save_settings(settings));
-    return settings;
+    Settings saved;
+    KARV_TRY(update_settings([&](Settings& settings) {
+        settings.forwards[std::to_string(forward.listen_port)] =
+            SavedForward{std::move(distro), forward.connect_port};
+        saved = settings;
+        return success();
+    }));
+    return saved;
 }
 
 Result<Settings> forget_saved_forward(std::uint16_t port) {
-    Settings settings = load_settings();
-    settings.forwards.erase(std::to_string(port));
-    KARV_TRY(save_settings(settings));
-    return settings;
+    Settings saved;
+    KARV_TRY(update_settings([&](Settings& settings) {
+        settings.forwards.erase(std::to_string(port));
+        saved = settings;
+        return success();
+    }));
+    return saved;
 }
 
 Result<Events> publish_port(const Job::PublishPort& job) {
