@@ -23,7 +23,8 @@ class ImGuiPainter : public Painter {
     void begin_frame(Size size);
     // Draws the frame into the current framebuffer of `framebuffer` device pixels.
     void end_frame(Size framebuffer);
-    // A text size first met while drawing was drawn from another size: draw once more.
+    // A text size or a character first met while drawing was drawn from another size or as
+    // "�": draw once more.
     bool wants_another_frame() const { return another_frame_; }
 
     Size measure_text(std::string_view text, const Font& font,
@@ -40,7 +41,8 @@ class ImGuiPainter : public Painter {
 
   private:
     explicit ImGuiPainter(float pixel_scale);
-    ImFont* font_for(const Font& font);
+    // The baked font for `font` with the glyphs of `text` (see FontAtlas).
+    ImFont* font_for(const Font& font, std::string_view text);
     Status upload_atlas();
     void start_list();
     void path_rounded(const Rect& box, const Corners& radii);
