@@ -283,9 +283,10 @@ TEST_F(Dialogs, ALongDetailValueEndsWithAnEllipsisInsideTheBoxPadding) {
     const auto* label = window.fake_painter.text_op("Disk");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->box.width, 150);
-    const auto* name = window.fake_painter.text_op("dev");
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->shown, "dev");
+    const auto* state = window.fake_painter.text_op("Stopped");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->shown, "Stopped");
+    EXPECT_GE(state->box.width, testing::FakePainter::line_width("Stopped", state->font));
     // The box stays within its widest.
     EXPECT_LE(node("modal-box").computed.rect.width, 620);
 }
