@@ -1,7 +1,8 @@
 #pragma once
 // The Linux painter: one Dear ImGui draw list per frame, rendered by ImGui's OpenGL 3 backend.
 // ImGui's widgets, input handling and frame cycle are not used, only its geometry, its font
-// atlas and its renderer; so the atlas can be rebuilt whenever a new text size appears.
+// atlas and its renderer; so the atlas can be rebuilt whenever a new text size or character
+// appears.
 
 #include "core/error.hpp"
 #include "gui/toolkit/painter.hpp"

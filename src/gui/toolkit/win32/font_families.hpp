@@ -21,8 +21,9 @@ std::wstring first_installed_family(IDWriteFactory& factory,
 // machine without Windows' own CJK fonts (Yu Gothic, Microsoft YaHei, ...) but with a free one
 // (Noto Sans CJK, WenQuanYi, Droid Sans Fallback), as under Wine, where the system's fallback
 // names faces that are not installed and CJK text drew as empty boxes. The CJK ranges go to the
-// first installed free face, everything else to the system's fallback. Null when Windows' CJK
-// fonts are installed (the system's fallback finds them) or when no CJK face is installed.
+// first installed free face, everything else to the system's fallback where DirectWrite can
+// copy it (Wine cannot). Null when Windows' CJK fonts are installed (the system's fallback
+// finds them) or when no CJK face is installed.
 ComPtr<IDWriteFontFallback> cjk_font_fallback(IDWriteFactory& factory);
 
 // Text formats per font, made on first use and kept.
