@@ -9,5 +9,5 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
   libcli11-dev nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libssl-dev \
   libgtest-dev libgmock-dev googletest clang-tools-16 \
   g++-mingw-w64-x86-64-posix wine wine64 \
-  libimgui-dev libglfw3-dev libgl-dev libfreetype-dev fonts-dejavu-core \
+  libimgui-dev libglfw3-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei \
   xvfb xauth xdotool x11-utils zenity imagemagick perl

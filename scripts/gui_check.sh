@@ -39,8 +39,9 @@ mkdir -p "$KARV_FAKE_STATE" "$USERPROFILE" "$APPDATA/karv" "$XDG_STATE_HOME" "$T
 
 # Seeds the simulated host so that every page has rows: two running machines with their
 # addresses and two stopped ones (one made elsewhere), two port forwards, three USB devices
-# (attached, shared, not shared), two tasks of the program's folder, two mountable disks beside
-# the boot disk, and the shared settings and the proxy filled in.
+# (attached, shared, not shared; the last one named in Cyrillic, Greek and Japanese, which the
+# window draws from DejaVu and the CJK fallback face), two tasks of the program's folder, two
+# mountable disks beside the boot disk, and the shared settings and the proxy filled in.
 seed_host() {
   local rootfs="$root/rootfs.tar" state="$KARV_FAKE_STATE"
   echo tar >"$rootfs"
@@ -74,7 +75,7 @@ JSON
    "guid": "a9e2b4c1-0000-0000-0000-000000000001", "client": "172.20.1.2"},
   {"busid": "2-1", "vid_pid": "0781:5581", "description": "SanDisk Ultra USB 3.0",
    "guid": "a9e2b4c1-0000-0000-0000-000000000002", "client": null},
-  {"busid": "3-2", "vid_pid": "046d:c52b", "description": "Logitech USB Input Device",
+  {"busid": "3-2", "vid_pid": "046d:c52b", "description": "Клавиатура Ελληνικά 日本語",
    "guid": null, "client": null}]}
 JSON
   cat >"$state/disks.json" <<'JSON'

@@ -9,6 +9,8 @@
 #     (screenshot kept in BUILD_DIR/artifacts/karv-gui.png);
 #   - a click on the Network tab reads the port forwards (the simulated netsh.exe is asked) and
 #     makes that tab the active one (karv-gui-network.png);
+#   - a click on the USB tab shows a row for each of three devices, one named in Cyrillic, Greek
+#     and Japanese (karv-gui-usb.png);
 #   - ctrl-q ends the program with status 0.
 #
 #   scripts/window_check_karv.sh [BUILD_DIR]        (default build-win)
@@ -151,6 +153,29 @@ switched() {
 }
 wait_for switched "the click on the Network tab did not make it the active tab"
 
+# The USB tab, with a device named in Cyrillic, Greek and Japanese: the page shows the header
+# and a row for each of the three devices (screenshot karv-gui-usb.png: the name is drawn with
+# DirectWrite's fallback faces, not as empty boxes).
+cat >"$state/usbipd.json" <<'JSON'
+{"devices": [
+  {"busid": "1-4", "vid_pid": "0403:6001", "description": "USB Serial Converter",
+   "guid": "a9e2b4c1-0000-0000-0000-000000000001", "client": null},
+  {"busid": "2-1", "vid_pid": "0781:5581", "description": "SanDisk Ultra USB 3.0",
+   "guid": "a9e2b4c1-0000-0000-0000-000000000002", "client": null},
+  {"busid": "3-2", "vid_pid": "046d:c52b", "description": "Клавиатура Ελληνικά 日本語",
+   "guid": null, "client": null}]}
+JSON
+xdotool mousemove --window "$wid" $((tabs[2] + 8)) 55 click 1 || fail "xdotool could not click"
+wait_for 'grep -q "\"usbipd.exe\"" "$calls"' "the click on the USB tab read no devices"
+usb="$artifacts/karv-gui-usb.png"
+usb_rows() {
+  import -window "$wid" "$usb" 2>/dev/null &&
+    [ "$(pixel "$usb" $((tabs[2] - 4)) 50)" = "255,255,255" ] &&
+    [ "$(dark_runs "$usb" -row 8 140 60 300 2 | wc -w)" -eq 4 ]
+}
+wait_for usb_rows "the USB page drew no row for each of the three devices"
+echo "screenshot: $usb"
+
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --window "$wid" ctrl+q 2>/dev/null || fail "xdotool could not press ctrl-q"
 status=""
@@ -165,4 +190,4 @@ done
 [ -n "$status" ] || fail "ctrl-q did not end karv.exe gui within 30 s"
 pid=""
 [ "$status" -eq 0 ] || fail "ctrl-q ended karv.exe gui with status $status"
-echo "karv.exe gui: the window drew $machines machines, the Network tab opened, ctrl-q ended it"
+echo "karv.exe gui: the window drew $machines machines, the Network tab opened, the USB tab showed 3 devices, ctrl-q ended it"

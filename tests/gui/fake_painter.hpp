@@ -21,6 +21,8 @@ struct PaintOp {
     std::string text;
     Font font;
     TextFit fit = TextFit::Wrap;
+    // The text as a painter shows it: cut to the box's width with "…" when the fit says so.
+    std::string shown;
 };
 
 class FakePainter : public Painter {
@@ -96,6 +98,10 @@ class FakePainter : public Painter {
         op.text = std::string(text);
         op.font = font;
         op.fit = fit;
+        op.shown = fit == TextFit::Ellipsis
+                       ? cut_with_ellipsis(text, box.width,
+                                           [&](std::string_view t) { return line_width(t, font); })
+                       : op.text;
         ops.push_back(op);
     }
 

@@ -259,6 +259,38 @@ TEST_F(Dialogs, ConfirmationAndNoticeShowOneRowPerLine) {
     EXPECT_EQ(box_texts(), (Texts{"Mounted", "a", "", "b", "Close"}));
 }
 
+// A value wider than the box is cut with "…" inside the box's padding, at a whole character;
+// the values that fit are shown whole.
+TEST_F(Dialogs, ALongDetailValueEndsWithAnEllipsisInsideTheBoxPadding) {
+    DistroDetails d = machine("dev");
+    const std::string disk =
+        "C:\\Users\\José Müller\\AppData\\Local\\karv\\machines\\"
+        "日本語の長い名前のフォルダー\\development-environment-2026\\ext4.vhdx";
+    d.disk = path_from_utf8(disk);
+    open("", M{M::Details{d}});
+    const Rect inside = node("modal-box").computed.content;
+    const auto* value = window.fake_painter.text_op(disk);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->fit, TextFit::Ellipsis);
+    EXPECT_GE(value->box.x, inside.x);
+    EXPECT_LE(value->box.right(), inside.right() + 0.01f);
+    EXPECT_GT(value->box.width, 0);
+    EXPECT_TRUE(value->shown.ends_with(ellipsis)) << value->shown;
+    EXPECT_GT(value->shown.size(), ellipsis.size());
+    EXPECT_TRUE(disk.starts_with(value->shown.substr(0, value->shown.size() - ellipsis.size())));
+    EXPECT_LE(testing::FakePainter::line_width(value->shown, value->font), value->box.width);
+    // The label column keeps its width; the short values are shown whole.
+    const auto* label = window.fake_painter.text_op("Disk");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->box.width, 150);
+    const auto* state = window.fake_painter.text_op("Stopped");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->shown, "Stopped");
+    EXPECT_GE(state->box.width, testing::FakePainter::line_width("Stopped", state->font));
+    // The box stays within its widest.
+    EXPECT_LE(node("modal-box").computed.rect.width, 620);
+}
+
 TEST(DialogText, MessageLinesSplitOnlyAtLineFeeds) {
     EXPECT_EQ(message_lines(""), Texts{""});
     EXPECT_EQ(message_lines("one\n"), (Texts{"one", ""}));

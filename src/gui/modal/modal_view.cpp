@@ -121,11 +121,15 @@ Element modal_message_lines(const std::string& message) {
 }
 
 Element modal_row_element(std::string label, std::string value) {
+    // A value wider than the room left in the box (a long disk path) gives up width and ends
+    // with "…" inside the box's padding; the label keeps its column. No clip: the painter keeps
+    // the cut text inside its box, and a clip at the exact width of a text that fits would shave
+    // the last pixel off a round letter.
     return div()
         .flex_row()
         .gap(rem(0.5))
-        .child(ui_form_label(std::move(label)))
-        .child(text(std::move(value)));
+        .child(ui_form_label(std::move(label)).shrink(0))
+        .child(text_ellipsis(text(std::move(value)).min_width(px(0))));
 }
 
 std::vector<Element> render_modal(const Karv& view, const std::weak_ptr<Karv>& handle) {

@@ -4,6 +4,8 @@
 #include "canvas.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace karv::win32_test {
 namespace {
@@ -207,6 +209,52 @@ TEST(Painter, ShadowsFadeOutsideTheBoxAndFollowTheOffset) {
         p.draw_shadow(box, {8, 8, 8, 8}, {Color{0, 0, 0, 128}, 0, 10, 12, 0});
     });
     EXPECT_EQ(canvas->pixel(100, 145), before);
+}
+
+// The dark pixels of `text` drawn alone at the canvas's top left.
+std::vector<bool> ink_of(Canvas& canvas, const std::string& text, const Font& font) {
+    canvas.draw([&](Painter& p) {
+        p.draw_text({4, 4, 56, 36}, text, font, rgb(0, 0, 0), TextFit::Clip);
+    });
+    std::vector<bool> ink;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            ink.push_back(canvas.dark(x, y));
+    return ink;
+}
+
+// Device names in Cyrillic, Greek and Japanese draw with glyphs of their own in both families
+// and weights: every character leaves ink, and none is the box (or the "�") drawn for a
+// character that no installed font has.
+TEST(Painter, DrawsCyrillicGreekAndJapaneseWithGlyphsOfTheirOwn) {
+    KARV_CANVAS(canvas, 64, 44);
+    const Font fonts[] = {ui_font, {FontFamily::Ui, 16, 700}, {FontFamily::Monospace, 14, 400}};
+    const std::string names[] = {"Клавиатура", "Ελληνικά", "日本語", "キーボード"};
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(font.family)) + " " +
+                     std::to_string(font.weight));
+        // U+0378 is unassigned: no font draws it.
+        const std::vector<bool> missing = ink_of(*canvas, "\xCD\xB8", font);
+        const std::vector<bool> replacement = ink_of(*canvas, "\xEF\xBF\xBD", font);
+        for (const auto& name : names) {
+            for (std::size_t at = 0; at < name.size();) {
+                std::size_t length = 1;
+                while (at + length < name.size() &&
+                       (static_cast<unsigned char>(name[at + length]) & 0xC0) == 0x80)
+                    ++length;
+                const std::string character = name.substr(at, length);
+                at += length;
+                SCOPED_TRACE(character);
+                const std::vector<bool> ink = ink_of(*canvas, character, font);
+                EXPECT_GT(std::count(ink.begin(), ink.end(), true), 4) << "no ink";
+                EXPECT_NE(ink, missing) << "drawn as the box of a missing glyph";
+                EXPECT_NE(ink, replacement) << "drawn as the replacement sign";
+            }
+        }
+        // Three ideographs of about an em each (the box of a missing glyph is half as wide).
+        EXPECT_GT(canvas->painter().measure_text("日本語", font, std::nullopt).width,
+                  2 * font.size_px);
+    }
 }
 
 TEST(Painter, PicksInstalledFontFamiliesFromItsLists) {

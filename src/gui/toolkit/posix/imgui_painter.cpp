@@ -62,6 +62,9 @@ void ImGuiPainter::begin_frame(Size size) {
     in_frame_ = true;
     another_frame_ = false;
     fonts_.start_frame();
+    // What the last frame asked for while drawing: bake it before anything is drawn.
+    if (fonts_.has_wanted() && fonts_.rebuild().ok())
+        (void)upload_atlas();
     start_list();
 }
 
@@ -82,18 +85,21 @@ void ImGuiPainter::end_frame(Size framebuffer) {
     ImGui_ImplOpenGL3_RenderDrawData(&data);
 }
 
-ImFont* ImGuiPainter::font_for(const Font& font) {
-    if (ImFont* baked = fonts_.find(font))
+ImFont* ImGuiPainter::font_for(const Font& font, std::string_view text) {
+    bool new_glyphs = fonts_.want_glyphs(text);
+    ImFont* baked = fonts_.find(font);
+    if (baked && !new_glyphs)
         return baked;
-    // Nothing drawn yet in this frame (or no frame at all): bake the new size at once. Once
-    // drawing has begun the old texture is in use, so draw from the nearest size and redraw.
+    // Nothing drawn yet in this frame (or no frame at all): bake the new size or glyphs at once.
+    // Once drawing has begun the old texture is in use, so draw from the nearest size (new
+    // glyphs as "�") and redraw.
     bool list_untouched = !in_frame_ || list_.VtxBuffer.Size == 0;
-    ImFont* nearest = fonts_.want(font);
+    ImFont* nearest = baked ? baked : fonts_.want(font);
     if (list_untouched && fonts_.rebuild().ok() && upload_atlas().ok()) {
         if (in_frame_)
             start_list();
-        if (ImFont* baked = fonts_.find(font))
-            return baked;
+        if (ImFont* rebuilt = fonts_.find(font))
+            return rebuilt;
     }
     another_frame_ = true;
     return nearest;
@@ -101,7 +107,7 @@ ImFont* ImGuiPainter::font_for(const Font& font) {
 
 Size ImGuiPainter::measure_text(std::string_view text, const Font& font,
                                 std::optional<float> wrap_width) {
-    ImFont* f = font_for(font);
+    ImFont* f = font_for(font, text);
     float size = line_height(font);
     if (!f)
         return {0, size};
@@ -211,7 +217,7 @@ void ImGuiPainter::pop_clip() {
 
 void ImGuiPainter::draw_text(const Rect& box, std::string_view text, const Font& font, Color color,
                              TextFit fit) {
-    ImFont* f = font_for(font);
+    ImFont* f = font_for(font, text);
     if (!f)
         return;
     float size = line_height(font);

@@ -1,7 +1,8 @@
 #pragma once
 // The Linux painter: one Dear ImGui draw list per frame, rendered by ImGui's OpenGL 3 backend.
 // ImGui's widgets, input handling and frame cycle are not used, only its geometry, its font
-// atlas and its renderer; so the atlas can be rebuilt whenever a new text size appears.
+// atlas and its renderer; so the atlas can be rebuilt whenever a new text size or character
+// appears.
 
 #include "core/error.hpp"
 #include "gui/toolkit/painter.hpp"
@@ -23,7 +24,8 @@ class ImGuiPainter : public Painter {
     void begin_frame(Size size);
     // Draws the frame into the current framebuffer of `framebuffer` device pixels.
     void end_frame(Size framebuffer);
-    // A text size first met while drawing was drawn from another size: draw once more.
+    // A text size or a character first met while drawing was drawn from another size or as
+    // "�": draw once more.
     bool wants_another_frame() const { return another_frame_; }
 
     Size measure_text(std::string_view text, const Font& font,
@@ -40,7 +42,8 @@ class ImGuiPainter : public Painter {
 
   private:
     explicit ImGuiPainter(float pixel_scale);
-    ImFont* font_for(const Font& font);
+    // The baked font for `font` with the glyphs of `text` (see FontAtlas).
+    ImFont* font_for(const Font& font, std::string_view text);
     Status upload_atlas();
     void start_list();
     void path_rounded(const Rect& box, const Corners& radii);

@@ -17,6 +17,15 @@ namespace karv::gui::win32 {
 std::wstring first_installed_family(IDWriteFactory& factory,
                                     const std::vector<std::wstring>& wanted);
 
+// The font fallback for CJK text when the system's fallback has no CJK face to go to: a
+// machine without Windows' own CJK fonts (Yu Gothic, Microsoft YaHei, ...) but with a free one
+// (Noto Sans CJK, WenQuanYi, Droid Sans Fallback), as under Wine, where the system's fallback
+// names faces that are not installed and CJK text drew as empty boxes. The CJK ranges go to the
+// first installed free face, everything else to the system's fallback where DirectWrite can
+// copy it (Wine cannot). Null when Windows' CJK fonts are installed (the system's fallback
+// finds them) or when no CJK face is installed.
+ComPtr<IDWriteFontFallback> cjk_font_fallback(IDWriteFactory& factory);
+
 // Text formats per font, made on first use and kept.
 class TextFormats {
   public:
@@ -32,6 +41,7 @@ class TextFormats {
     ComPtr<IDWriteFactory> factory_;
     std::wstring ui_family_;
     std::wstring mono_family_;
+    ComPtr<IDWriteFontFallback> fallback_; // null: the system's
     std::map<std::tuple<int, float, int>, ComPtr<IDWriteTextFormat>> formats_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <d2d1.h>
 #include <dwrite.h>
+#include <dwrite_2.h>
 #include <wrl/client.h>
 
 namespace karv::gui::win32 {
