@@ -263,7 +263,57 @@ INSTANTIATE_TEST_SUITE_P(Flex, LayoutTable,
                                                                     .margin_top(px(5))
                                                                     .margin_right(px(7)));
                                                         },
-                                                        {{"m", {143, 5, 50, 20}}}}),
+                                                        {{"m", {143, 5, 50, 20}}}},
+                                             // 45 + 45 fits in 100, but not with the 20 px gap.
+                                             LayoutCase{"wrap_counts_the_gap",
+                                                        {100, 200},
+                                                        [] {
+                                                            return div().child(
+                                                                div()
+                                                                    .flex_row()
+                                                                    .flex_wrap()
+                                                                    .gap(px(20))
+                                                                    .child(box("g1", 45, 10))
+                                                                    .child(box("g2", 45, 10)));
+                                                        },
+                                                        {{"g1", {0, 0, 45, 10}},
+                                                         {"g2", {0, 30, 45, 10}}}},
+                                             // 75 px too many: the wider item gives up twice as
+                                             // much as the narrower one.
+                                             LayoutCase{"shrink_is_weighted_by_size",
+                                                        {75, 100},
+                                                        [] {
+                                                            auto clipped = [](std::string id,
+                                                                              float w) {
+                                                                return div()
+                                                                    .id(std::move(id))
+                                                                    .overflow_x_hidden()
+                                                                    .child(box("", w, 10));
+                                                            };
+                                                            return div().child(
+                                                                div()
+                                                                    .flex_row()
+                                                                    .items_start()
+                                                                    .child(clipped("wide", 100))
+                                                                    .child(clipped("narrow", 50)));
+                                                        },
+                                                        {{"wide", {0, 0, 50, 10}},
+                                                         {"narrow", {50, 0, 25, 10}}}},
+                                             LayoutCase{"space_between_puts_the_ends_at_the_edges",
+                                                        {100, 100},
+                                                        [] {
+                                                            return div().child(
+                                                                div()
+                                                                    .flex_row()
+                                                                    .items_start()
+                                                                    .justify_between()
+                                                                    .child(box("s1", 10, 10))
+                                                                    .child(box("s2", 10, 10))
+                                                                    .child(box("s3", 10, 10)));
+                                                        },
+                                                        {{"s1", {0, 0, 10, 10}},
+                                                         {"s2", {45, 0, 10, 10}},
+                                                         {"s3", {90, 0, 10, 10}}}}),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) {
                              return info.param.name;
                          });
@@ -293,6 +343,29 @@ TEST(LayoutClip, ClippedPartsAreNotVisibleNorHit) {
             EXPECT_FLOAT_EQ(op.box.height, 50);
         }
     EXPECT_EQ(pushes, 1);
+}
+
+struct HitCase {
+    Point point;
+    const char* key; // the topmost element hit; empty: none
+};
+
+// A box covers its left and top edges but not its right and bottom ones, so two boxes side by
+// side never both take a point.
+TEST(LayoutHit, EdgesBelongToOneBoxOnly) {
+    FakePainter painter;
+    Element root = div().id("root").size_full().child(
+        div().id("row").flex_row().child(box("left", 50, 20)).child(box("right", 50, 20)));
+    layout(root, {200, 100}, painter);
+    const HitCase cases[] = {
+        {{0, 0}, "left"},   {{49.5f, 19.5f}, "left"}, {{50, 10}, "right"}, {{99.9f, 0}, "right"},
+        {{100, 10}, "row"}, {{10, 20}, "root"},       {{200, 50}, ""},     {{10, 100}, ""},
+    };
+    for (const auto& c : cases) {
+        auto chain = hit_chain(root, c.point);
+        std::string hit = chain.empty() ? "" : chain.back().key;
+        EXPECT_EQ(hit, c.key) << c.point.x << "," << c.point.y;
+    }
 }
 
 // Text sizes: px and rem are fixed, an unset size inherits, and a rem never follows the root.
