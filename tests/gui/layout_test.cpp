@@ -5,6 +5,7 @@
 #include "gui/toolkit/layout.hpp"
 #include "gui/toolkit/render.hpp"
 #include "gui/ui/blocks.hpp"
+#include "gui/ui/palette.hpp"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,163 @@ TEST(TextCut, CutsOnWholeCharactersAndKeepsWhatFits) {
          }) {
         EXPECT_EQ(cut_with_ellipsis(c.text, c.max, width), c.expected) << c.text;
     }
+}
+
+} // namespace
+} // namespace karv::gui
+
+namespace karv::gui {
+namespace {
+
+using testing::PaintOp;
+
+constexpr Color kGrey = rgb(244, 244, 245);
+
+struct CoverCase {
+    const char* name;
+    std::function<Element()> children; // the box's only child: a column or row of strips
+    bool filled;                       // whether the grey box is still filled whole
+};
+
+Element strip(float height, Color color) {
+    return div().height(px(height)).bg(color);
+}
+
+// A box whose opaque children paint over all of it is not filled: only thin seams of its colour
+// stay under the lines where they meet, for the edge smoothing of the painter.
+TEST(LayoutPaint, AFillThatOpaqueChildrenCoverIsNotPainted) {
+    const CoverCase cases[] = {
+        {"stacked_strips", [] { return strip(40.5f, palette::white); }, false},
+        {"side_by_side", [] { return div().width(px(80)).bg(rgb(1, 2, 3)); }, false},
+        {"a_gap_between", [] { return strip(40, palette::white).margin_bottom(px(3)); }, true},
+        {"a_translucent_strip", [] { return strip(40, rgba(0, 0, 0, 0.5f)); }, true},
+        {"a_rounded_strip", [] { return strip(40, palette::white).rounded(px(4)); }, true},
+        {"a_hover_look_that_lets_through",
+         [] { return strip(40, palette::white).hover({.background = rgba(0, 0, 0, 0.2f)}); }, true},
+    };
+    for (const auto& c : cases) {
+        bool row = std::string(c.name) == "side_by_side";
+        Element box = div().id("box").size_full().bg(kGrey);
+        if (row)
+            box.flex_row();
+        box.child(c.children()).child(div().grow().bg(rgb(28, 28, 31)));
+        Element root = div().child(box);
+        FakePainter painter;
+        layout(root, {200, 100}, painter);
+        paint(root, painter);
+        float grey_area = 0;
+        bool whole = false;
+        for (const auto& op : painter.ops) {
+            if (op.kind != PaintOp::Kind::Fill || !(op.color == kGrey))
+                continue;
+            grey_area += op.box.width * op.box.height;
+            whole = whole || (op.box.width == 200 && op.box.height == 100);
+        }
+        EXPECT_EQ(whole, c.filled) << c.name;
+        if (!c.filled)
+            EXPECT_LE(grey_area, 200 * 100 * 0.2f) << c.name;
+    }
+}
+
+// The dialog layer: the dim layer once over the window, and each of the box's shadows once.
+TEST(LayoutPaint, ADialogPaintsItsDimLayerAndEachShadowOnce) {
+    Element root = div().size_full().bg(kGrey).child(div().grow().bg(palette::white));
+    root.child(ui_dialog_scrim().child(ui_dialog_box().child("Sure?")));
+    FakePainter painter;
+    layout(root, {400, 300}, painter);
+    paint(root, painter);
+    int shadows = 0;
+    int whole = 0;
+    for (const auto& op : painter.ops) {
+        shadows += op.kind == PaintOp::Kind::Shadow;
+        whole += op.kind == PaintOp::Kind::Fill && op.box.width == 400 && op.box.height == 300;
+    }
+    EXPECT_EQ(shadows, 2);
+    EXPECT_EQ(whole, 2) << "the white page (the grey below it is covered) and the dim layer";
+}
+
+Element list_rows(int count) {
+    std::vector<Element> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(div()
+                           .id("row-" + std::to_string(i))
+                           .flex_row()
+                           .padding_y(px(2))
+                           .hover({.background = palette::light_background})
+                           .on_click([] {})
+                           .child(ui_cell("machine " + std::to_string(i), 120))
+                           .child(ui_cell("Running", 80)));
+    return div().children(std::move(rows));
+}
+
+// Rows below the edge of the box that clips them are neither laid out nor painted; what shows,
+// and what the pointer hits, is the same as when every row is laid out.
+TEST(LayoutPaint, RowsBelowAClippingEdgeAreNotLaidOutAndTheRestIsUnchanged) {
+    auto build = [](bool cut) {
+        Element rows = list_rows(200);
+        rows.node().style.direction = Direction::Column;
+        Element list = div().size(px(300), px(100)).overflow_hidden();
+        if (cut) // the clipping box holds the rows itself
+            return div().child(list.children(std::move(rows.node().children)));
+        // Every row laid out: the rows sit in a box that does not clip, inside the one that does.
+        return div().child(list.child(rows.size_full()));
+    };
+    FakePainter cut_painter, whole_painter;
+    Element cut = build(true);
+    Element whole = build(false);
+    layout(cut, {400, 300}, cut_painter);
+    layout(whole, {400, 300}, whole_painter);
+
+    int laid_out = 0;
+    for (int i = 0; i < 200; ++i) {
+        const Computed& c = node_by_id(cut, "row-" + std::to_string(i)).computed;
+        const Computed& w = node_by_id(whole, "row-" + std::to_string(i)).computed;
+        EXPECT_TRUE(w.laid_out);
+        if (!c.laid_out)
+            continue;
+        ++laid_out;
+        EXPECT_FLOAT_EQ(c.rect.y, w.rect.y) << i;
+        EXPECT_FLOAT_EQ(c.rect.height, w.rect.height) << i;
+        EXPECT_FLOAT_EQ(c.visible.height, w.visible.height) << i;
+    }
+    // 100 px of 21.5 px rows: five show, the fifth in part.
+    EXPECT_EQ(laid_out, 5);
+
+    paint(cut, cut_painter);
+    paint(whole, whole_painter);
+    ASSERT_EQ(cut_painter.ops.size(), whole_painter.ops.size());
+    for (std::size_t i = 0; i < cut_painter.ops.size(); ++i) {
+        EXPECT_EQ(cut_painter.ops[i].kind, whole_painter.ops[i].kind) << i;
+        EXPECT_EQ(cut_painter.ops[i].text, whole_painter.ops[i].text) << i;
+        EXPECT_FLOAT_EQ(cut_painter.ops[i].box.y, whole_painter.ops[i].box.y) << i;
+    }
+    EXPECT_NE(cut_painter.text_op("machine 4"), nullptr);
+    EXPECT_EQ(cut_painter.text_op("machine 5"), nullptr);
+
+    for (float y : {1.0f, 50.0f, 99.0f, 100.0f, 150.0f}) {
+        auto a = hit_chain(cut, {10, y});
+        auto b = hit_chain(whole, {10, y});
+        std::string hit_a = a.empty() ? "" : a.back().key;
+        std::string hit_b = b.empty() ? "" : b.back().key;
+        EXPECT_EQ(click_target(a) ? click_target(a)->key : "",
+                  click_target(b) ? click_target(b)->key : "")
+            << y;
+        if (hit_b.rfind("row-", 0) == 0)
+            EXPECT_EQ(hit_a, hit_b) << y;
+    }
+}
+
+// A row that can give up height keeps every later row measured: they decide how much it gives.
+TEST(LayoutPaint, RowsAreLaidOutWhereEarlierOnesMayShrink) {
+    Element list = div().size(px(300), px(100)).overflow_hidden();
+    list.child(div().id("shrinking").overflow_hidden().child(div().height(px(80))));
+    for (int i = 0; i < 10; ++i)
+        list.child(div().id("row-" + std::to_string(i)).height(px(20)));
+    Element root = div().child(list);
+    FakePainter painter;
+    layout(root, {400, 300}, painter);
+    EXPECT_FLOAT_EQ(node_by_id(root, "shrinking").computed.rect.height, 0);
+    EXPECT_TRUE(node_by_id(root, "row-9").computed.laid_out);
 }
 
 } // namespace
