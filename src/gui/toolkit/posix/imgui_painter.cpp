@@ -21,7 +21,7 @@ ImU32 to_imgui(Color c) {
 } // namespace
 
 ImGuiPainter::ImGuiPainter(float pixel_scale)
-    : fonts_(*ImGui::GetIO().Fonts, pixel_scale), list_(&shared_), pixel_scale_(pixel_scale) {
+    : fonts_(*ImGui::GetIO().Fonts, pixel_scale), list_(&shared_) {
     shared_.SetCircleTessellationMaxError(0.30f);
     shared_.CurveTessellationTol = 1.25f;
     shared_.InitialFlags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill |
@@ -184,48 +184,20 @@ void ImGuiPainter::draw_shadow(const Rect& box, const Corners& radii, const BoxS
     int layers = std::clamp(static_cast<int>(std::ceil(shadow.blur / 2)), 1, 12);
     Color layer = shadow.color;
     layer.a = static_cast<std::uint8_t>(std::max(1, shadow.color.a / layers));
-    auto draw_layers = [&] {
-        for (int i = 0; i < layers; ++i) {
-            float t = layers == 1 ? 0.5f : static_cast<float>(i) / static_cast<float>(layers - 1);
-            float grow = shadow.spread + shadow.blur * (0.5f - t);
-            Rect r{box.x + shadow.offset_x - grow, box.y + shadow.offset_y - grow,
-                   box.width + 2 * grow, box.height + 2 * grow};
-            if (r.width <= 0 || r.height <= 0)
-                continue;
-            Corners c{std::max(0.0f, radii.top_left + grow), std::max(0.0f, radii.top_right + grow),
-                      std::max(0.0f, radii.bottom_right + grow),
-                      std::max(0.0f, radii.bottom_left + grow)};
-            float limit = std::min(r.width, r.height) / 2;
-            c = {std::min(c.top_left, limit), std::min(c.top_right, limit),
-                 std::min(c.bottom_right, limit), std::min(c.bottom_left, limit)};
-            fill_box(r, c, layer);
-        }
-    };
-
-    // An outer shadow shows only around its box, which is painted over it: the layers are drawn
-    // in four bands around the box's middle and never under it, so a software rasteriser blends
-    // the box's area once instead of once per layer. The middle stays a whole device pixel inside
-    // the box's edges and corners, and the bands meet on whole device pixels (the scissor's), so
-    // every pixel that shows gets the same layers as before.
-    float s = pixel_scale_;
-    float left = std::ceil((box.x + 1) * s) / s;
-    float right = std::floor((box.right() - 1) * s) / s;
-    float top = std::ceil((box.y + std::max(radii.top_left, radii.top_right) + 1) * s) / s;
-    float bottom =
-        std::floor((box.bottom() - std::max(radii.bottom_left, radii.bottom_right) - 1) * s) / s;
-    if (right - left < 8 || bottom - top < 8) {
-        draw_layers();
-        return;
-    }
-    constexpr float far = 8192;
-    const Rect bands[] = {{-far, -far, 2 * far, top + far},
-                          {-far, bottom, 2 * far, far - bottom},
-                          {-far, top, left + far, bottom - top},
-                          {right, top, far - right, bottom - top}};
-    for (const Rect& band : bands) {
-        push_clip(band);
-        draw_layers();
-        pop_clip();
+    for (int i = 0; i < layers; ++i) {
+        float t = layers == 1 ? 0.5f : static_cast<float>(i) / static_cast<float>(layers - 1);
+        float grow = shadow.spread + shadow.blur * (0.5f - t);
+        Rect r{box.x + shadow.offset_x - grow, box.y + shadow.offset_y - grow, box.width + 2 * grow,
+               box.height + 2 * grow};
+        if (r.width <= 0 || r.height <= 0)
+            continue;
+        Corners c{std::max(0.0f, radii.top_left + grow), std::max(0.0f, radii.top_right + grow),
+                  std::max(0.0f, radii.bottom_right + grow),
+                  std::max(0.0f, radii.bottom_left + grow)};
+        float limit = std::min(r.width, r.height) / 2;
+        c = {std::min(c.top_left, limit), std::min(c.top_right, limit),
+             std::min(c.bottom_right, limit), std::min(c.bottom_left, limit)};
+        fill_box(r, c, layer);
     }
 }
 

@@ -48,7 +48,6 @@ class ImGuiPainter : public Painter {
     FontAtlas fonts_;
     ImDrawListSharedData shared_;
     ImDrawList list_;
-    float pixel_scale_;
     Size size_;
     bool in_frame_ = false;
     bool another_frame_ = false;
