@@ -408,10 +408,10 @@ class Engine {
         arrangement.content_height = y;
     }
 
-    // Whether the items from `first` on all start at or below their predecessors' bottom edge.
-    static bool stacked_from(const std::vector<Item>& items, std::size_t first) {
-        for (std::size_t i = first; i < items.size(); ++i)
-            if (items[i].margin.top < 0 || items[i].margin.bottom < 0)
+    // Whether every item starts at or below its predecessor's bottom edge.
+    static bool stacked(const std::vector<Item>& items) {
+        for (const auto& item : items)
+            if (item.margin.top < 0 || item.margin.bottom < 0)
                 return false;
         return true;
     }
@@ -428,7 +428,8 @@ class Engine {
         // the items so far can shrink, their sizes and places no longer depend on the rest: the
         // rest is cut off whole. Centred or end-justified content moves with the rest: never cut.
         bool may_cut = shown_until && height && gap >= 0 &&
-                       (s.justify == Justify::Start || s.justify == Justify::SpaceBetween);
+                       (s.justify == Justify::Start || s.justify == Justify::SpaceBetween) &&
+                       stacked(items);
         float cut_at = may_cut ? std::max(*shown_until, *height) : 0;
         bool rigid = true;
         std::size_t shown = items.size();
@@ -439,7 +440,7 @@ class Engine {
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (i > 0)
                 taken += gap;
-            if (may_cut && rigid && i > 0 && taken >= cut_at && stacked_from(items, i)) {
+            if (may_cut && rigid && i > 0 && taken >= cut_at) {
                 shown = i;
                 for (std::size_t k = i; k < items.size(); ++k)
                     items[k].cut = true;
