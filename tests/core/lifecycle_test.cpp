@@ -300,12 +300,27 @@ TEST_F(LifecycleTest, DeleteSucceedsWhenTheFilesAreAlreadyGone) {
     EXPECT_FALSE(find_distro_record("dev").ok());
 }
 
+// Names the new-name check refuses are registered elsewhere; a folder that answers to such a
+// name under the data folder belongs to something else and keeps its files.
 TEST_F(LifecycleTest, DeleteOfANameTheProgramCannotHaveCreatedLeavesItsFilesAlone) {
     ASSERT_TRUE(create_distribution("dev").ok());
-    import_foreign("cache");
-    ASSERT_TRUE(delete_distribution("cache").ok());
-    EXPECT_FALSE(find_distro_record("cache").ok());
-    EXPECT_TRUE(fs::exists(cached_image())) << "the download cache is no distribution's folder";
+    struct Case {
+        const char* name;
+        fs::path kept; // relative to the data folder
+    } cases[] = {
+        {"cache", fs::relative(cached_image(), host.data_dir())}, // the download cache
+        // Windows drops the trailing dot: "dev." opens the folder of "dev".
+        {"dev.", fs::path("dev.") / "ext4.vhdx"},
+    };
+    for (const auto& c : cases) {
+        import_foreign(c.name);
+        test::write_file(host.data_dir() / c.kept, "kept");
+        ASSERT_TRUE(delete_distribution(c.name).ok()) << c.name;
+        EXPECT_FALSE(find_distro_record(c.name).ok()) << c.name;
+        EXPECT_TRUE(fs::exists(host.data_dir() / c.kept)) << c.name;
+        EXPECT_TRUE(fs::exists(host.data_dir() / "dev" / "ext4.vhdx")) << c.name;
+        EXPECT_TRUE(fs::exists(seed_file("dev"))) << c.name;
+    }
 }
 
 TEST_F(LifecycleTest, DeleteWithoutWslIsAnErrorNotAMissingDistribution) {

@@ -5,6 +5,7 @@
 #include "gui/toolkit/layout.hpp"
 #include "gui/toolkit/render.hpp"
 #include "gui/ui/blocks.hpp"
+#include "gui/ui/palette.hpp"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,57 @@ INSTANTIATE_TEST_SUITE_P(Flex, LayoutTable,
                                                                     .margin_top(px(5))
                                                                     .margin_right(px(7)));
                                                         },
-                                                        {{"m", {143, 5, 50, 20}}}}),
+                                                        {{"m", {143, 5, 50, 20}}}},
+                                             // 45 + 45 fits in 100, but not with the 20 px gap.
+                                             LayoutCase{"wrap_counts_the_gap",
+                                                        {100, 200},
+                                                        [] {
+                                                            return div().child(
+                                                                div()
+                                                                    .flex_row()
+                                                                    .flex_wrap()
+                                                                    .gap(px(20))
+                                                                    .child(box("g1", 45, 10))
+                                                                    .child(box("g2", 45, 10)));
+                                                        },
+                                                        {{"g1", {0, 0, 45, 10}},
+                                                         {"g2", {0, 30, 45, 10}}}},
+                                             // 75 px too many: the wider item gives up twice as
+                                             // much as the narrower one.
+                                             LayoutCase{"shrink_is_weighted_by_size",
+                                                        {75, 100},
+                                                        [] {
+                                                            auto clipped = [](std::string id,
+                                                                              float w) {
+                                                                return div()
+                                                                    .id(std::move(id))
+                                                                    .overflow_x_hidden()
+                                                                    .child(box("", w, 10));
+                                                            };
+                                                            return div().child(
+                                                                div()
+                                                                    .flex_row()
+                                                                    .items_start()
+                                                                    .child(clipped("wide", 100))
+                                                                    .child(clipped("narrow", 50)));
+                                                        },
+                                                        {{"wide", {0, 0, 50, 10}},
+                                                         {"narrow", {50, 0, 25, 10}}}},
+                                             LayoutCase{"space_between_puts_the_ends_at_the_edges",
+                                                        {100, 100},
+                                                        [] {
+                                                            return div().child(
+                                                                div()
+                                                                    .flex_row()
+                                                                    .items_start()
+                                                                    .justify_between()
+                                                                    .child(box("s1", 10, 10))
+                                                                    .child(box("s2", 10, 10))
+                                                                    .child(box("s3", 10, 10)));
+                                                        },
+                                                        {{"s1", {0, 0, 10, 10}},
+                                                         {"s2", {45, 0, 10, 10}},
+                                                         {"s3", {90, 0, 10, 10}}}}),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) {
                              return info.param.name;
                          });
@@ -293,6 +344,29 @@ TEST(LayoutClip, ClippedPartsAreNotVisibleNorHit) {
             EXPECT_FLOAT_EQ(op.box.height, 50);
         }
     EXPECT_EQ(pushes, 1);
+}
+
+struct HitCase {
+    Point point;
+    const char* key; // the topmost element hit; empty: none
+};
+
+// A box covers its left and top edges but not its right and bottom ones, so two boxes side by
+// side never both take a point.
+TEST(LayoutHit, EdgesBelongToOneBoxOnly) {
+    FakePainter painter;
+    Element root = div().id("root").size_full().child(
+        div().id("row").flex_row().child(box("left", 50, 20)).child(box("right", 50, 20)));
+    layout(root, {200, 100}, painter);
+    const HitCase cases[] = {
+        {{0, 0}, "left"},   {{49.5f, 19.5f}, "left"}, {{50, 10}, "right"}, {{99.9f, 0}, "right"},
+        {{100, 10}, "row"}, {{10, 20}, "root"},       {{200, 50}, ""},     {{10, 100}, ""},
+    };
+    for (const auto& c : cases) {
+        auto chain = hit_chain(root, c.point);
+        std::string hit = chain.empty() ? "" : chain.back().key;
+        EXPECT_EQ(hit, c.key) << c.point.x << "," << c.point.y;
+    }
 }
 
 // Text sizes: px and rem are fixed, an unset size inherits, and a rem never follows the root.
@@ -357,6 +431,163 @@ TEST(TextCut, CutsOnWholeCharactersAndKeepsWhatFits) {
          }) {
         EXPECT_EQ(cut_with_ellipsis(c.text, c.max, width), c.expected) << c.text;
     }
+}
+
+} // namespace
+} // namespace karv::gui
+
+namespace karv::gui {
+namespace {
+
+using testing::PaintOp;
+
+constexpr Color kGrey = rgb(244, 244, 245);
+
+struct CoverCase {
+    const char* name;
+    std::function<Element()> children; // the box's only child: a column or row of strips
+    bool filled;                       // whether the grey box is still filled whole
+};
+
+Element strip(float height, Color color) {
+    return div().height(px(height)).bg(color);
+}
+
+// A box whose opaque children paint over all of it is not filled: only thin seams of its colour
+// stay under the lines where they meet, for the edge smoothing of the painter.
+TEST(LayoutPaint, AFillThatOpaqueChildrenCoverIsNotPainted) {
+    const CoverCase cases[] = {
+        {"stacked_strips", [] { return strip(40.5f, palette::white); }, false},
+        {"side_by_side", [] { return div().width(px(80)).bg(rgb(1, 2, 3)); }, false},
+        {"a_gap_between", [] { return strip(40, palette::white).margin_bottom(px(3)); }, true},
+        {"a_translucent_strip", [] { return strip(40, rgba(0, 0, 0, 0.5f)); }, true},
+        {"a_rounded_strip", [] { return strip(40, palette::white).rounded(px(4)); }, true},
+        {"a_hover_look_that_lets_through",
+         [] { return strip(40, palette::white).hover({.background = rgba(0, 0, 0, 0.2f)}); }, true},
+    };
+    for (const auto& c : cases) {
+        bool row = std::string(c.name) == "side_by_side";
+        Element box = div().id("box").size_full().bg(kGrey);
+        if (row)
+            box.flex_row();
+        box.child(c.children()).child(div().grow().bg(rgb(28, 28, 31)));
+        Element root = div().child(box);
+        FakePainter painter;
+        layout(root, {200, 100}, painter);
+        paint(root, painter);
+        float grey_area = 0;
+        bool whole = false;
+        for (const auto& op : painter.ops) {
+            if (op.kind != PaintOp::Kind::Fill || !(op.color == kGrey))
+                continue;
+            grey_area += op.box.width * op.box.height;
+            whole = whole || (op.box.width == 200 && op.box.height == 100);
+        }
+        EXPECT_EQ(whole, c.filled) << c.name;
+        if (!c.filled)
+            EXPECT_LE(grey_area, 200 * 100 * 0.2f) << c.name;
+    }
+}
+
+// The dialog layer: the dim layer once over the window, and each of the box's shadows once.
+TEST(LayoutPaint, ADialogPaintsItsDimLayerAndEachShadowOnce) {
+    Element root = div().size_full().bg(kGrey).child(div().grow().bg(palette::white));
+    root.child(ui_dialog_scrim().child(ui_dialog_box().child("Sure?")));
+    FakePainter painter;
+    layout(root, {400, 300}, painter);
+    paint(root, painter);
+    int shadows = 0;
+    int whole = 0;
+    for (const auto& op : painter.ops) {
+        shadows += op.kind == PaintOp::Kind::Shadow;
+        whole += op.kind == PaintOp::Kind::Fill && op.box.width == 400 && op.box.height == 300;
+    }
+    EXPECT_EQ(shadows, 2);
+    EXPECT_EQ(whole, 2) << "the white page (the grey below it is covered) and the dim layer";
+}
+
+Element list_rows(int count) {
+    std::vector<Element> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(div()
+                           .id("row-" + std::to_string(i))
+                           .flex_row()
+                           .padding_y(px(2))
+                           .hover({.background = palette::light_background})
+                           .on_click([] {})
+                           .child(ui_cell("machine " + std::to_string(i), 120))
+                           .child(ui_cell("Running", 80)));
+    return div().children(std::move(rows));
+}
+
+// Rows below the edge of the box that clips them are neither laid out nor painted; what shows,
+// and what the pointer hits, is the same as when every row is laid out.
+TEST(LayoutPaint, RowsBelowAClippingEdgeAreNotLaidOutAndTheRestIsUnchanged) {
+    auto build = [](bool cut) {
+        Element rows = list_rows(200);
+        rows.node().style.direction = Direction::Column;
+        Element list = div().size(px(300), px(100)).overflow_hidden();
+        if (cut) // the clipping box holds the rows itself
+            return div().child(list.children(std::move(rows.node().children)));
+        // Every row laid out: the rows sit in a box that does not clip, inside the one that does.
+        return div().child(list.child(rows.size_full()));
+    };
+    FakePainter cut_painter, whole_painter;
+    Element cut = build(true);
+    Element whole = build(false);
+    layout(cut, {400, 300}, cut_painter);
+    layout(whole, {400, 300}, whole_painter);
+
+    int laid_out = 0;
+    for (int i = 0; i < 200; ++i) {
+        const Computed& c = node_by_id(cut, "row-" + std::to_string(i)).computed;
+        const Computed& w = node_by_id(whole, "row-" + std::to_string(i)).computed;
+        EXPECT_TRUE(w.laid_out);
+        if (!c.laid_out)
+            continue;
+        ++laid_out;
+        EXPECT_FLOAT_EQ(c.rect.y, w.rect.y) << i;
+        EXPECT_FLOAT_EQ(c.rect.height, w.rect.height) << i;
+        EXPECT_FLOAT_EQ(c.visible.height, w.visible.height) << i;
+    }
+    // 100 px of 21.5 px rows: five show, the fifth in part.
+    EXPECT_EQ(laid_out, 5);
+
+    paint(cut, cut_painter);
+    paint(whole, whole_painter);
+    ASSERT_EQ(cut_painter.ops.size(), whole_painter.ops.size());
+    for (std::size_t i = 0; i < cut_painter.ops.size(); ++i) {
+        EXPECT_EQ(cut_painter.ops[i].kind, whole_painter.ops[i].kind) << i;
+        EXPECT_EQ(cut_painter.ops[i].text, whole_painter.ops[i].text) << i;
+        EXPECT_FLOAT_EQ(cut_painter.ops[i].box.y, whole_painter.ops[i].box.y) << i;
+    }
+    EXPECT_NE(cut_painter.text_op("machine 4"), nullptr);
+    EXPECT_EQ(cut_painter.text_op("machine 5"), nullptr);
+
+    for (float y : {1.0f, 50.0f, 99.0f, 100.0f, 150.0f}) {
+        auto a = hit_chain(cut, {10, y});
+        auto b = hit_chain(whole, {10, y});
+        std::string hit_a = a.empty() ? "" : a.back().key;
+        std::string hit_b = b.empty() ? "" : b.back().key;
+        EXPECT_EQ(click_target(a) ? click_target(a)->key : "",
+                  click_target(b) ? click_target(b)->key : "")
+            << y;
+        if (hit_b.rfind("row-", 0) == 0)
+            EXPECT_EQ(hit_a, hit_b) << y;
+    }
+}
+
+// A row that can give up height keeps every later row measured: they decide how much it gives.
+TEST(LayoutPaint, RowsAreLaidOutWhereEarlierOnesMayShrink) {
+    Element list = div().size(px(300), px(100)).overflow_hidden();
+    list.child(div().id("shrinking").overflow_hidden().child(div().height(px(80))));
+    for (int i = 0; i < 10; ++i)
+        list.child(div().id("row-" + std::to_string(i)).height(px(20)));
+    Element root = div().child(list);
+    FakePainter painter;
+    layout(root, {400, 300}, painter);
+    EXPECT_FLOAT_EQ(node_by_id(root, "shrinking").computed.rect.height, 0);
+    EXPECT_TRUE(node_by_id(root, "row-9").computed.laid_out);
 }
 
 } // namespace

@@ -26,8 +26,10 @@ TEST_F(SystemPages, TheBodyFillsThePageAndClipsRowsThatDoNotFit) {
     EXPECT_TRUE(body.style.overflow_x_hidden && body.style.overflow_y_hidden);
     EXPECT_FALSE(drawn.texts_in("task-task00").empty()) << "the first rows show";
     EXPECT_TRUE(drawn.texts_in("task-task29").empty()) << "the rows beyond the bottom do not";
-    const Rect last = node_by_id(drawn.page, "task-task29").computed.rect;
-    EXPECT_GT(last.y, page.y + page.height) << "and nothing scrolls them into view";
+    // Nothing scrolls them into view: they lie below the edge, cut off whole and not laid out.
+    EXPECT_FALSE(node_by_id(drawn.page, "task-task29").computed.laid_out);
+    const Computed& first_cut = node_by_id(drawn.page, "task-task20").computed;
+    EXPECT_TRUE(!first_cut.laid_out || first_cut.rect.y > page.y + page.height);
 }
 
 TEST_F(SystemPages, ALabelledRowIsA150PxLabelAndA280PxFieldBox) {

@@ -96,10 +96,12 @@ Element second_toolbar(const std::optional<std::string>& name, const Handle& han
         .child(machine_job_button(handle, "conf", "wsl.conf", *name, read_wsl_conf_job));
 }
 
-// Rows that do not fit below the toolbars are cut off: the page does not scroll.
+// Rows that do not fit below the toolbars are cut off: the page does not scroll. The area takes
+// the room the toolbars leave whatever its rows need (so a long list is never measured whole):
+// it grows from a height of nothing.
 Element table_area(const Karv& view, const Handle& handle) {
     Element area = div();
-    area.flex_col().grow(1).overflow_hidden();
+    area.flex_col().height(px(0)).grow(1).overflow_hidden();
     if (view.machine_list.empty())
         return area.child(empty_list_body(
             view.machines_read, "No WSL distributions registered. New machine makes one."));

@@ -3,7 +3,9 @@
 namespace karv::gui {
 
 Element page_layout(Element toolbar, Element hint, Element body) {
-    body.grow(1).overflow_hidden();
+    // The body takes the room the toolbar and the hint leave whatever its rows need (so a long
+    // list is never measured whole): it grows from a height of nothing.
+    body.height(px(0)).grow(1).overflow_hidden();
     return div()
         .flex_col()
         .size_full()

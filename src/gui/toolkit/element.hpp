@@ -150,6 +150,9 @@ struct Computed {
     Font font;    // for its text, resolved through inheritance
     Color text_color;
     TextFit fit = TextFit::Wrap;
+    // False for an element the layout cut off whole (below the bottom edge of a box that clips
+    // it) and did not lay out: nothing of it or its descendants is drawn or hit.
+    bool laid_out = false;
 };
 
 struct Node {

@@ -21,6 +21,8 @@ bool clips(const Node& node) {
 }
 
 bool find(Node& node, Point point, std::vector<std::size_t>& path, std::vector<HitNode>& chain) {
+    if (!node.computed.laid_out)
+        return false;
     // A clipping element hides its descendants wherever it is not itself visible.
     bool inside = node.computed.visible.contains(point);
     if (!clips(node) || inside) {

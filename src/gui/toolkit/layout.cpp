@@ -43,6 +43,7 @@ bool in_flow(const Element& child) {
 // One in-flow child's border box, relative to the container's content box.
 struct Item {
     Node* node = nullptr;
+    bool cut = false; // starts below what its container shows: neither measured nor placed
     Edges margin;
     float x = 0;
     float y = 0;
@@ -87,6 +88,7 @@ class Engine {
         const Style& s = node.style;
         Edges pad = resolve_edges(s.padding, basis_w);
         const Edges& border = s.border_widths;
+        node.computed.laid_out = true;
         node.computed.rect = box;
         node.computed.visible = intersect(box, clip);
         Rect padding_box{box.x + border.left, box.y + border.top,
@@ -113,10 +115,17 @@ class Engine {
         }
 
         const Rect& content = node.computed.content;
-        Arrangement arrangement = arrange(node, content.width, content.height);
-        for (auto& item : arrangement.items)
-            place(*item.node, {content.x + item.x, content.y + item.y, item.width, item.height},
-                  child_clip, content.width);
+        std::optional<float> shown_until;
+        if (s.overflow_y_hidden)
+            shown_until = child_clip.bottom() - content.y;
+        Arrangement arrangement = arrange(node, content.width, content.height, shown_until);
+        for (auto& item : arrangement.items) {
+            if (item.cut)
+                item.node->computed = {};
+            else
+                place(*item.node, {content.x + item.x, content.y + item.y, item.width, item.height},
+                      child_clip, content.width);
+        }
         for (auto& child : node.children)
             if (!in_flow(child))
                 place_absolute(child.node(), padding_box, child_clip);
@@ -292,7 +301,10 @@ class Engine {
         return 0;
     }
 
-    Arrangement arrange(Node& node, float width, std::optional<float> height) {
+    // `shown_until`: where the part the container shows of its content ends, from the content's
+    // top; known only for a container that clips vertically and is being placed.
+    Arrangement arrange(Node& node, float width, std::optional<float> height,
+                        std::optional<float> shown_until = std::nullopt) {
         Arrangement arrangement;
         for (auto& child : node.children) {
             if (!in_flow(child))
@@ -305,7 +317,7 @@ class Engine {
         if (node.style.direction == Direction::Row)
             arrange_row(node, width, height, arrangement);
         else
-            arrange_column(node, width, height, arrangement);
+            arrange_column(node, width, height, shown_until, arrangement);
         return arrangement;
     }
 
@@ -396,16 +408,45 @@ class Engine {
         arrangement.content_height = y;
     }
 
+    // Whether every item starts at or below its predecessor's bottom edge.
+    static bool stacked(const std::vector<Item>& items) {
+        for (const auto& item : items)
+            if (item.margin.top < 0 || item.margin.bottom < 0)
+                return false;
+        return true;
+    }
+
     void arrange_column(Node& node, float width, std::optional<float> height,
-                        Arrangement& arrangement) {
+                        std::optional<float> shown_until, Arrangement& arrangement) {
         const Style& s = node.style;
         float gap = s.gap.resolve(width).value_or(0);
         auto& items = arrangement.items;
 
+        // A long list in a box that clips it (a table of many rows) costs only the rows that
+        // show. Once the items so far reach past both the shown part and the box's height, what
+        // follows starts below the edge, the box overflows (so nothing grows) and, when none of
+        // the items so far can shrink, their sizes and places no longer depend on the rest: the
+        // rest is cut off whole. Centred or end-justified content moves with the rest: never cut.
+        bool may_cut = shown_until && height && gap >= 0 &&
+                       (s.justify == Justify::Start || s.justify == Justify::SpaceBetween) &&
+                       stacked(items);
+        float cut_at = may_cut ? std::max(*shown_until, *height) : 0;
+        bool rigid = true;
+        std::size_t shown = items.size();
+
         std::vector<float> sizes, floors, ceilings;
         std::vector<Item*> pointers;
-        float taken = items.size() > 1 ? (items.size() - 1) * gap : 0;
-        for (auto& item : items) {
+        float taken = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                taken += gap;
+            if (may_cut && rigid && i > 0 && taken >= cut_at) {
+                shown = i;
+                for (std::size_t k = i; k < items.size(); ++k)
+                    items[k].cut = true;
+                break;
+            }
+            Item& item = items[i];
             const Style& cs = item.node->style;
             Align align = cs.align_self.value_or(s.align_items);
             float room = std::max(0.0f, width - horizontal(item.margin));
@@ -429,20 +470,23 @@ class Engine {
             ceilings.push_back(max_h.value_or(1e9f));
             pointers.push_back(&item);
             taken += base + vertical(item.margin);
+            rigid = rigid && (floors.back() >= base || cs.shrink <= 0);
         }
         if (height)
             flex(sizes, pointers, floors, ceilings, *height - taken);
 
-        float used = items.size() > 1 ? (items.size() - 1) * gap : 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
+        float used = shown > 1 ? (shown - 1) * gap : 0;
+        for (std::size_t i = 0; i < shown; ++i) {
             items[i].height = sizes[i];
             used += sizes[i] + vertical(items[i].margin);
         }
-        float spacing;
-        float y = height ? justify_offset(s.justify, *height - used, items.size(), spacing) : 0;
-        if (!height)
-            spacing = 0;
-        for (auto& item : items) {
+        float spacing = 0;
+        float y = 0;
+        // With items cut off the content overflows: no room to share out.
+        if (height && shown == items.size())
+            y = justify_offset(s.justify, *height - used, items.size(), spacing);
+        for (std::size_t i = 0; i < shown; ++i) {
+            Item& item = items[i];
             Align align = item.node->style.align_self.value_or(s.align_items);
             float room = width - item.width - horizontal(item.margin);
             item.x = item.margin.left + align_offset(align, room);
