@@ -69,6 +69,7 @@ TEST_F(UsbPage, TheInstallHintAndTheCoreMessageNameOnePackage) {
     const std::string core_command = message.substr(open + 1, close - open - 1);
 
     karv->usb_devices = std::nullopt;
+    karv->usb_read.succeeded = true;
     const std::string hint = testing::hint_of(page());
     const std::string lead = "Install it with: ";
     auto at = hint.find(lead);
