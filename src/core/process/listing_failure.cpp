@@ -12,7 +12,7 @@ Error listing_failed(std::string_view call, const RunOutput& run) {
     std::string quoted;
     int taken = 0;
     for (auto line : text::split_lines(chosen)) {
-        auto clean = text::trim(line);
+        auto clean = text::trim_tool_line(line);
         if (clean.empty())
             continue;
         if (!quoted.empty())

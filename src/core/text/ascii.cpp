@@ -14,6 +14,15 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+std::string_view trim_tool_line(std::string_view line) {
+    line = trim(line);
+    while (!line.empty() && line.front() == '\0')
+        line.remove_prefix(1);
+    while (!line.empty() && line.back() == '\0')
+        line.remove_suffix(1);
+    return trim(line);
+}
+
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {

@@ -16,6 +16,10 @@ bool is_space(char c);
 // The text without the ASCII white space at both ends.
 std::string_view trim(std::string_view text);
 
+// White space trimmed, then NUL characters at both ends, then white space again: a tool's
+// output decoded from stray UTF-16 may leave NULs at the line ends.
+std::string_view trim_tool_line(std::string_view line);
+
 // Lines at line feeds, a carriage return at a line's end removed; a last line without a line
 // feed counts, the empty piece after a final line feed does not.
 std::vector<std::string_view> split_lines(std::string_view text);

@@ -1,5 +1,6 @@
 // The distribution list queries and their parsing.
 
+#include "core/process/listing_failure.hpp"
 #include "core/text/ascii.hpp"
 #include "core/wsl/wsl.hpp"
 
@@ -9,44 +10,12 @@ namespace karv {
 
 namespace {
 
-using text::trim;
-
-// White space trimmed, then NUL characters at both ends removed, then white space again:
-// wsl.exe output decoded from stray UTF-16 may leave NULs at the line ends.
-std::string_view clean_line(std::string_view line) {
-    line = trim(line);
-    while (!line.empty() && line.front() == '\0')
-        line.remove_prefix(1);
-    while (!line.empty() && line.back() == '\0')
-        line.remove_suffix(1);
-    return trim(line);
-}
-
-// The first lines of what WSL said (its error output, else its output), for a message.
-std::string wsl_text(const RunOutput& run) {
-    const std::string& chosen = trim(run.stderr_text).empty() ? run.stdout_text : run.stderr_text;
-    std::string text;
-    int taken = 0;
-    for (auto line : text::split_lines(chosen)) {
-        auto clean = clean_line(line);
-        if (clean.empty())
-            continue;
-        if (!text.empty())
-            text += ' ';
-        text += clean;
-        if (++taken == 2)
-            break;
-    }
-    return text.empty() ? fmt::format("exit code {}", run.exit_code) : text;
-}
-
 Error list_failed(const RunOutput& run) {
-    return error_message(fmt::format("wsl.exe --list failed — {}", wsl_text(run)));
+    return listing_failed("wsl.exe --list", run);
 }
 
-// Text that did not decode holds U+FFFD, which no name WSL accepts does.
 bool decoded(const RunOutput& run) {
-    return run.stdout_text.find("\xEF\xBF\xBD") == std::string::npos;
+    return decoded_cleanly(run.stdout_text);
 }
 
 // The names of a quiet list query.
@@ -74,7 +43,7 @@ Result<bool> listed(const Args& args, std::string_view name) {
 std::vector<std::string> name_lines(std::string_view text) {
     std::vector<std::string> names;
     for (auto line : text::split_lines(text)) {
-        auto name = clean_line(line);
+        auto name = text::trim_tool_line(line);
         if (!name.empty())
             names.emplace_back(name);
     }
@@ -86,7 +55,7 @@ std::vector<DistroRow> parse_list_verbose(std::string_view text) {
     auto lines = text::split_lines(text);
     for (std::size_t i = 1; i < lines.size();
          ++i) { // lines[0] is the header, in the user's language
-        auto line = clean_line(lines[i]);
+        auto line = text::trim_tool_line(lines[i]);
         if (line.empty())
             continue;
         DistroRow row;

@@ -83,15 +83,7 @@ Result<std::int32_t> ChildProcess::wait() {
 }
 
 Result<std::optional<std::int32_t>> ChildProcess::try_wait() {
-    DWORD state = WaitForSingleObject(impl_->process, 0);
-    if (state == WAIT_TIMEOUT)
-        return std::optional<std::int32_t>();
-    if (state != WAIT_OBJECT_0)
-        return io_error(static_cast<int>(GetLastError()));
-    auto code = exit_code_of(impl_->process);
-    if (!code)
-        return std::move(code).error();
-    return std::optional<std::int32_t>(*code);
+    return wait_for(std::chrono::milliseconds(0));
 }
 
 Result<std::optional<std::int32_t>> ChildProcess::wait_for(std::chrono::milliseconds limit) {
