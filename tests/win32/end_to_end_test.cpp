@@ -55,6 +55,16 @@ bool registered(const std::string& name) {
     return find_distro_record(name).ok();
 }
 
+// karv.exe beside the simulated tools, so that they come before Wine's own tools of the same
+// names (netsh.exe, schtasks.exe, …) in the system folder.
+RunOutput karv_beside_fakes(const std::vector<std::string>& args) {
+    Args argv{KARV_BESIDE_FAKES_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto out = run_captured(argv);
+    EXPECT_TRUE(out.ok()) << out.error().text();
+    return out.ok() ? std::move(out).value() : RunOutput{};
+}
+
 int run_in_process(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& arg : args)
@@ -89,15 +99,7 @@ class WindowsEndToEnd : public ::testing::Test {
         EXPECT_TRUE(platform::delete_credential(platform::proxy_credential_target).ok());
     }
 
-    // karv.exe beside the simulated tools, so that they come before Wine's own tools of the
-    // same names in the system folder.
-    RunOutput karv(const std::vector<std::string>& args) const {
-        Args argv{KARV_BESIDE_FAKES_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto out = run_captured(argv);
-        EXPECT_TRUE(out.ok()) << out.error().text();
-        return out.ok() ? std::move(out).value() : RunOutput{};
-    }
+    RunOutput karv(const std::vector<std::string>& args) const { return karv_beside_fakes(args); }
     // The first call of a tool that a detached start makes; empty when none came.
     std::vector<std::string> first_call_of(const std::string& tool) const {
         for (int i = 0; i < 500; ++i) {
@@ -274,13 +276,7 @@ class WindowsEndToEndOemFolders : public ::testing::Test {
     }
     void TearDown() override { forget_registry_records({dev}); }
 
-    RunOutput karv(const std::vector<std::string>& args) const {
-        Args argv{KARV_BESIDE_FAKES_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto out = run_captured(argv);
-        EXPECT_TRUE(out.ok()) << out.error().text();
-        return out.ok() ? std::move(out).value() : RunOutput{};
-    }
+    RunOutput karv(const std::vector<std::string>& args) const { return karv_beside_fakes(args); }
     // Every name under the host's folder, as text.
     std::vector<std::string> names_under_root() const {
         std::vector<std::string> names;
@@ -365,12 +361,7 @@ TEST(WindowsEndToEndFailures, AFailingListingToolIsAnErrorNeverAnEmptyList) {
     };
     for (const auto& c : cases) {
         host.set_switch("fault-" + c.tool, c.rule);
-        // Beside the simulated tools: Wine has a netsh.exe and a schtasks.exe of its own.
-        Args argv{KARV_BESIDE_FAKES_EXE};
-        argv.insert(argv.end(), c.command.begin(), c.command.end());
-        auto run = run_captured(argv);
-        ASSERT_TRUE(run.ok()) << run.error().text();
-        const RunOutput& out = *run;
+        auto out = karv_beside_fakes(c.command);
         EXPECT_EQ(out.exit_code, 1) << c.rule;
         EXPECT_EQ(out.stdout_text, "") << c.rule;
         EXPECT_THAT(out.stderr_text, StartsWith(c.error_start)) << c.rule;
