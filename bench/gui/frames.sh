@@ -17,7 +17,7 @@ for round in $(seq "$rounds"); do
   "$build/imgui_demo_bench" --frames "$frames" | sed 's/^/demo: /'
   for machines in 4 200; do
     "$build/gui_frame_bench" --frames "$frames" --idle-seconds 1 --machines "$machines" |
-      grep -E "frame time|CPU per frame" | sed "s/^/karv $machines machines: /"
+      grep -E "frame time|the dialog|CPU per frame" | sed "s/^/karv $machines machines: /"
   done
 done
 echo "load: $(uptime)"

@@ -6,6 +6,7 @@
 #include "gui/toolkit/text_cut.hpp"
 #include "gui/toolkit/window.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct PaintOp {
     TextFit fit = TextFit::Wrap;
     // The text as a painter shows it: cut to the box's width with "…" when the fit says so.
     std::string shown;
+    // For a shadow: the part the caller paints over at once, which the painter may leave out.
+    std::optional<Rect> hidden;
 };
 
 class FakePainter : public Painter {
@@ -89,6 +92,11 @@ class FakePainter : public Painter {
     }
     void draw_shadow(const Rect& box, const Corners& radii, const BoxShadow& shadow) override {
         ops.push_back({PaintOp::Kind::Shadow, box, shadow.color, radii});
+    }
+    void draw_shadow_around(const Rect& box, const Corners& radii, const BoxShadow& shadow,
+                            const Rect& hidden) override {
+        draw_shadow(box, radii, shadow);
+        ops.back().hidden = hidden;
     }
     void push_clip(const Rect& clip) override { ops.push_back({PaintOp::Kind::PushClip, clip}); }
     void pop_clip() override { ops.push_back({PaintOp::Kind::PopClip}); }

@@ -506,6 +506,38 @@ TEST(LayoutPaint, ADialogPaintsItsDimLayerAndEachShadowOnce) {
     EXPECT_EQ(whole, 2) << "the white page (the grey below it is covered) and the dim layer";
 }
 
+// A shadow may leave out what its box's opaque fill paints over right after: never the rounded
+// corners or the smoothed edge, and nothing under a box that lets light through.
+TEST(LayoutPaint, AShadowLeavesOutOnlyWhatItsOpaqueBoxHides) {
+    for (bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque box" : "translucent box");
+        Element box = ui_dialog_box().child("Sure?");
+        if (!opaque)
+            box.bg(rgba(255, 255, 255, 0.5f));
+        Element root = div().size_full().child(ui_dialog_scrim().child(std::move(box)));
+        FakePainter painter;
+        layout(root, {400, 300}, painter);
+        paint(root, painter);
+        int shadows = 0;
+        for (const auto& op : painter.ops) {
+            if (op.kind != PaintOp::Kind::Shadow)
+                continue;
+            ++shadows;
+            ASSERT_EQ(op.hidden.has_value(), opaque);
+            if (!opaque)
+                continue;
+            float inset = op.radii.top_left + 1;
+            EXPECT_GT(op.radii.top_left, 0);
+            EXPECT_GE(op.hidden->x, op.box.x + inset);
+            EXPECT_GE(op.hidden->y, op.box.y + inset);
+            EXPECT_LE(op.hidden->right(), op.box.right() - inset);
+            EXPECT_LE(op.hidden->bottom(), op.box.bottom() - inset);
+            EXPECT_GT(op.hidden->width, 0);
+        }
+        EXPECT_EQ(shadows, 2);
+    }
+}
+
 Element list_rows(int count) {
     std::vector<Element> rows;
     for (int i = 0; i < count; ++i)

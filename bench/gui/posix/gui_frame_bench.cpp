@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     });
 
     std::vector<double> frame_ms;
+    std::vector<double> frame_ms_by_look[2]; // [0] without the dialog, [1] with it
     double frame_cpu_ms = 0;
     double cpu_requested = 0;
     Clock::time_point requested;
@@ -149,6 +150,15 @@ int main(int argc, char** argv) {
                     std::printf(
                         "frame time over %zu frames: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n",
                         frame_ms.size(), at(0.5), at(0.95), frame_ms.back());
+                    for (int look = 0; look < 2; ++look) {
+                        auto& times = frame_ms_by_look[look];
+                        std::sort(times.begin(), times.end());
+                        if (times.empty())
+                            continue;
+                        std::printf("  frames %s the dialog: p50 %.2f ms, p95 %.2f ms\n",
+                                    look ? "with" : "without", times[times.size() / 2],
+                                    times[std::min(times.size() - 1, times.size() * 95 / 100)]);
+                    }
                     std::printf("main-thread CPU per frame: %.2f ms\n",
                                 frame_cpu_ms / static_cast<double>(frame_ms.size()));
                     std::printf("idle CPU over %.1f s with the 60 ms pump: %.3f %% of a core\n",
@@ -175,6 +185,7 @@ int main(int argc, char** argv) {
         cpu_requested = thread_cpu_ms();
         after_frame = [&] {
             frame_ms.push_back(ms(Clock::now() - requested));
+            frame_ms_by_look[state.dialog ? 1 : 0].push_back(frame_ms.back());
             frame_cpu_ms += thread_cpu_ms() - cpu_requested;
             next_frame();
         };

@@ -50,6 +50,13 @@ class Painter {
     virtual void stroke_box(const Rect& box, const Corners& radii, const Edges& widths,
                             Color color) = 0;
     virtual void draw_shadow(const Rect& box, const Corners& radii, const BoxShadow& shadow) = 0;
+    // The same shadow, where the caller paints over `hidden` with opaque colour right after: a
+    // painter that pays for every pixel (a software rasteriser) may leave that part out.
+    virtual void draw_shadow_around(const Rect& box, const Corners& radii, const BoxShadow& shadow,
+                                    const Rect& hidden) {
+        (void)hidden;
+        draw_shadow(box, radii, shadow);
+    }
 
     // Nested clips intersect; every push is matched by a pop.
     virtual void push_clip(const Rect& clip) = 0;

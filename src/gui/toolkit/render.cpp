@@ -133,8 +133,6 @@ class Renderer {
 
         if (visible) {
             Corners radii = resolve_radii(s.radius, c.rect);
-            for (const auto& shadow : s.shadows)
-                painter_.draw_shadow(c.rect, radii, shadow);
             // A box whose children paint over all of it shows nothing of its own: on a software
             // rasteriser every pixel painted twice costs.
             auto bg = look.background ? look.background : s.background;
@@ -143,6 +141,20 @@ class Renderer {
             std::optional<Cover> cover;
             if (bg && !bordered && !node.text)
                 cover = hidden_by_children(node, c.visible);
+            // An opaque fill hides its shadow's middle: past the rounded corners (and a pixel
+            // more for the edge's smoothing) nothing of the shadow shows.
+            bool opaque_fill = bg && bg->a == 255 && !cover;
+            float corner = std::max({radii.top_left, radii.top_right, radii.bottom_right,
+                                     radii.bottom_left, 0.0f}) +
+                           1;
+            Rect hidden{c.rect.x + corner, c.rect.y + corner, c.rect.width - 2 * corner,
+                        c.rect.height - 2 * corner};
+            for (const auto& shadow : s.shadows) {
+                if (opaque_fill && hidden.width > 0 && hidden.height > 0)
+                    painter_.draw_shadow_around(c.rect, radii, shadow, hidden);
+                else
+                    painter_.draw_shadow(c.rect, radii, shadow);
+            }
             if (bg && cover)
                 paint_seams(painter_, *cover, c.visible, *bg);
             else if (bg)

@@ -207,6 +207,56 @@ void ImGuiPainter::draw_shadow(const Rect& box, const Corners& radii, const BoxS
     }
 }
 
+void ImGuiPainter::draw_shadow_around(const Rect& box, const Corners& radii,
+                                      const BoxShadow& shadow, const Rect& hidden) {
+    // The layers are drawn once, under the clip of the band above the hidden part, and their
+    // triangles drawn again under the bands below, left and right of it: every pixel outside it
+    // gets the same layers in the same order, and none inside it is shaded. The scissor is in
+    // whole pixels, so the bands tile only with whole-pixel edges.
+    const ImVec4 clip = list_._CmdHeader.ClipRect;
+    auto whole = [](float v) { return v == std::floor(v); };
+    float hx0 = std::ceil(hidden.x), hy0 = std::ceil(hidden.y);
+    float hx1 = std::floor(hidden.right()), hy1 = std::floor(hidden.bottom());
+    if (!whole(clip.x) || !whole(clip.y) || !whole(clip.z) || !whole(clip.w) || hx1 <= hx0 ||
+        hy1 <= hy0 || hx0 < clip.x || hy0 < clip.y || hx1 > clip.z || hy1 > clip.w ||
+        size_.width != std::floor(size_.width) || size_.height != std::floor(size_.height)) {
+        draw_shadow(box, radii, shadow);
+        return;
+    }
+    const ImVec4 bands[] = {{clip.x, clip.y, clip.z, hy0},
+                            {clip.x, hy1, clip.z, clip.w},
+                            {clip.x, hy0, hx0, hy1},
+                            {hx1, hy0, clip.z, hy1}};
+    int first = -1;
+    int idx_begin = 0;
+    int count = 0;
+    for (int b = 0; b < 4; ++b) {
+        const ImVec4& band = bands[b];
+        if (band.z <= band.x || band.w <= band.y)
+            continue;
+        list_.PushClipRect(ImVec2(band.x, band.y), ImVec2(band.z, band.w), false);
+        if (first < 0) {
+            first = b;
+            idx_begin = list_.IdxBuffer.Size;
+            unsigned vtx_offset = list_._CmdHeader.VtxOffset;
+            draw_shadow(box, radii, shadow);
+            count = list_.IdxBuffer.Size - idx_begin;
+            // Copied triangles need one vertex offset: when the layers went past the 16-bit
+            // indices into a new block, each band draws its own.
+            if (list_._CmdHeader.VtxOffset != vtx_offset)
+                count = -1;
+        } else if (count < 0) {
+            draw_shadow(box, radii, shadow);
+        } else if (count > 0) {
+            list_.PrimReserve(count, 0);
+            ImDrawIdx* to = list_._IdxWritePtr;
+            std::copy_n(list_.IdxBuffer.Data + idx_begin, count, to);
+            list_._IdxWritePtr = to + count;
+        }
+        list_.PopClipRect();
+    }
+}
+
 void ImGuiPainter::push_clip(const Rect& clip) {
     list_.PushClipRect(ImVec2(clip.x, clip.y), ImVec2(clip.right(), clip.bottom()), true);
 }

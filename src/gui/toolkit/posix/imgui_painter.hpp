@@ -35,6 +35,8 @@ class ImGuiPainter : public Painter {
     void stroke_box(const Rect& box, const Corners& radii, const Edges& widths,
                     Color color) override;
     void draw_shadow(const Rect& box, const Corners& radii, const BoxShadow& shadow) override;
+    void draw_shadow_around(const Rect& box, const Corners& radii, const BoxShadow& shadow,
+                            const Rect& hidden) override;
     void push_clip(const Rect& clip) override;
     void pop_clip() override;
     void draw_text(const Rect& box, std::string_view text, const Font& font, Color color,
