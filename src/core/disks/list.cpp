@@ -122,7 +122,7 @@ Result<std::vector<PhysicalDisk>> list_physical_disks(bool include_boot) {
     auto boot = powershell(kBootDiskScript);
     if (!boot)
         return std::move(boot).error();
-    if (boot->exit_code != 0 || !decoded_cleanly(boot->stdout_text))
+    if (!listing_answered(*boot))
         return listing_failed("PowerShell Win32_DiskPartition query", *boot);
     auto boot_index = parse_boot_index(boot->stdout_text);
     if (!boot_index && !trim(boot->stdout_text).empty())
@@ -131,8 +131,7 @@ Result<std::vector<PhysicalDisk>> list_physical_disks(bool include_boot) {
     auto listing = powershell(kDiskScript);
     if (!listing)
         return std::move(listing).error();
-    if (listing->exit_code != 0 || !decoded_cleanly(listing->stdout_text) ||
-        !cim_disks_readable(listing->stdout_text))
+    if (!listing_answered(*listing) || !cim_disks_readable(listing->stdout_text))
         return listing_failed("PowerShell Win32_DiskDrive query", *listing);
     auto disks = parse_cim_disks(listing->stdout_text, boot_index);
     if (!include_boot)

@@ -49,7 +49,7 @@ Result<std::vector<Forward>> list_forwards() {
     auto run = run_reading({"netsh", "interface", "portproxy", "show", "v4tov4"});
     if (!run)
         return std::move(run).error();
-    if (run->exit_code != 0 || !decoded_cleanly(run->stdout_text))
+    if (!listing_answered(*run))
         return listing_failed(kCall, *run);
     auto forwards = parse_portproxy_show(run->stdout_text);
     // netsh prints nothing when there is no rule, and its rules only under a ruler of dashes:

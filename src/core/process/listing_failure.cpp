@@ -30,4 +30,8 @@ bool decoded_cleanly(std::string_view text) {
     return text.find("\xEF\xBF\xBD") == std::string_view::npos;
 }
 
+bool listing_answered(const RunOutput& run) {
+    return run.exit_code == 0 && decoded_cleanly(run.stdout_text);
+}
+
 } // namespace karv

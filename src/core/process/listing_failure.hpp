@@ -15,5 +15,7 @@ namespace karv {
 Error listing_failed(std::string_view call, const RunOutput& run);
 // Output that did not decode holds U+FFFD, which no listing of these tools writes.
 bool decoded_cleanly(std::string_view text);
+// The tool ended with exit code 0 and its output decoded: an answer a listing can be read from.
+bool listing_answered(const RunOutput& run);
 
 } // namespace karv

@@ -81,8 +81,7 @@ Result<std::string> schedule_kind_of(std::string_view name) {
     auto run = run_reading({"schtasks", "/Query", "/TN", task_path(name), "/XML", "ONE"});
     if (!run)
         return std::move(run).error();
-    if (run->exit_code != 0 || !decoded_cleanly(run->stdout_text) ||
-        run->stdout_text.find("<Task") == std::string::npos)
+    if (!listing_answered(*run) || run->stdout_text.find("<Task") == std::string::npos)
         return listing_failed(fmt::format("{}: schtasks /Query /XML", name), *run);
     return parse_task_trigger(run->stdout_text);
 }
@@ -100,7 +99,7 @@ Result<std::vector<ScheduledTask>> list_tasks() {
     auto run = run_reading({"schtasks", "/Query", "/FO", "CSV", "/V"});
     if (!run)
         return std::move(run).error();
-    if (run->exit_code != 0 || !decoded_cleanly(run->stdout_text))
+    if (!listing_answered(*run))
         return listing_failed("schtasks /Query", *run);
     if (run->stdout_text.empty())
         return std::vector<ScheduledTask>{};

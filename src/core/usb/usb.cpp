@@ -65,7 +65,7 @@ Result<std::vector<UsbDevice>> usb_list() {
     auto list = run_reading({"usbipd", "list"});
     if (!list)
         return std::move(list).error();
-    if (list->exit_code != 0 || !decoded_cleanly(list->stdout_text))
+    if (!listing_answered(*list))
         return listing_failed("usbipd list", *list);
     return usb_parse_list(list->stdout_text);
 }

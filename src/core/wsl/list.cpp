@@ -14,16 +14,12 @@ Error list_failed(const RunOutput& run) {
     return listing_failed("wsl.exe --list", run);
 }
 
-bool decoded(const RunOutput& run) {
-    return decoded_cleanly(run.stdout_text);
-}
-
 // The names of a quiet list query.
 Result<std::vector<std::string>> quiet_list(const Args& args) {
     auto result = run_wsl_reading(args);
     if (!result)
         return std::move(result).error();
-    if (result->exit_code != 0 || !decoded(*result))
+    if (!listing_answered(*result))
         return list_failed(*result);
     return name_lines(result->stdout_text);
 }
@@ -77,7 +73,7 @@ Result<std::vector<DistroRow>> list_distributions() {
     auto verbose = run_wsl_reading({"--list", "--verbose"});
     if (!verbose)
         return std::move(verbose).error();
-    if (verbose->exit_code == 0 && decoded(*verbose)) {
+    if (listing_answered(*verbose)) {
         auto rows = parse_list_verbose(verbose->stdout_text);
         if (!rows.empty())
             return rows;
