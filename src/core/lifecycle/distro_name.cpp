@@ -1,5 +1,7 @@
 #include "core/lifecycle/distro_name.hpp"
 
+#include "core/text/ascii.hpp"
+
 #include <fmt/format.h>
 
 namespace karv {
@@ -10,19 +12,14 @@ bool allowed_char(char c) {
            c == '_' || c == '-';
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+// Windows file names ignore the letter case of ASCII letters.
+bool equal_no_case(std::string_view a, std::string_view b) {
+    return text::lower(a) == text::lower(b);
 }
 
-// Windows folder names ignore letter case, so "Cache" would be the download cache's folder too.
+// "Cache" would be the download cache's folder too.
 bool is_cache(std::string_view name) {
-    constexpr std::string_view cache = "cache";
-    if (name.size() != cache.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (lower(name[i]) != cache[i])
-            return false;
-    return true;
+    return equal_no_case(name, "cache");
 }
 
 bool valid(std::string_view name) {
@@ -32,15 +29,6 @@ bool valid(std::string_view name) {
         return false;
     for (char c : name)
         if (!allowed_char(c))
-            return false;
-    return true;
-}
-
-bool equal_no_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
             return false;
     return true;
 }
