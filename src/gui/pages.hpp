@@ -5,13 +5,16 @@
 
 #include "gui/toolkit/element.hpp"
 
+#include <limits>
 #include <memory>
 
 namespace karv::gui {
 
 class Karv;
 
-Element render_machines_page(const Karv& view, const std::weak_ptr<Karv>& handle);
+// The machine table builds no more rows than a window `window_height` high can show.
+Element render_machines_page(const Karv& view, const std::weak_ptr<Karv>& handle,
+                             float window_height = std::numeric_limits<float>::infinity());
 Element render_network_page(const Karv& view, const std::weak_ptr<Karv>& handle);
 Element render_usb_page(const Karv& view, const std::weak_ptr<Karv>& handle);
 Element render_tasks_page(const Karv& view, const std::weak_ptr<Karv>& handle);

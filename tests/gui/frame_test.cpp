@@ -1,7 +1,10 @@
 #include "core/lifecycle/file_io.hpp"
+#include "gui/toolkit/layout.hpp"
+#include "gui/toolkit/render.hpp"
 #include "gui/ui/palette.hpp"
 #include "gui/window_fixture.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace karv::gui {
@@ -210,6 +213,47 @@ TEST_F(Frame, CtrlQQuitsWhileADialogsInputHasTheFocus) {
     EXPECT_TRUE(window.quit_called);
     EXPECT_EQ(window.status, 0);
     EXPECT_EQ(karv->modal_input.text(), "ab"); // the key went to the binding only
+}
+
+// A font whose lines are exactly as tall as its size: the shortest rows a table can have.
+class TightPainter : public testing::FakePainter {
+  public:
+    float line_height(const Font& font) override { return font.size_px; }
+};
+
+// Everything the painter was asked to draw, one line per call.
+std::string drawing_of(const Element& root, Size size, testing::FakePainter& painter) {
+    Element laid_out = root;
+    painter.ops.clear();
+    layout(laid_out, size, painter);
+    paint(laid_out, painter);
+    std::string text;
+    for (const auto& op : painter.ops)
+        text += fmt::format("{} {} {} {} {} {}\n", static_cast<int>(op.kind), op.box.x, op.box.y,
+                            op.box.width, op.box.height, op.text);
+    return text;
+}
+
+// Building only the rows a window of its height can show draws exactly what building them all
+// draws, with the tallest and the shortest rows, in short and tall windows.
+TEST_F(Frame, ALongMachineListBuildsOnlyTheRowsTheWindowCanShow) {
+    for (int i = 0; i < 200; ++i)
+        karv->machine_list.push_back(DistroDetails{.name = fmt::format("machine-{:03}", i)});
+    karv->selected_machine = "machine-001";
+    testing::FakePainter fake;
+    TightPainter tight;
+    for (testing::FakePainter* painter : {&fake, static_cast<testing::FakePainter*>(&tight)}) {
+        for (float height : {300.0f, 660.0f, 1600.0f, 4000.0f}) {
+            SCOPED_TRACE(fmt::format("{} px high, {} painter", height,
+                                     painter == &tight ? "tight" : "usual"));
+            const Size size{980, height};
+            Element bounded = karv->render(karv, height);
+            Element whole = karv->render(karv);
+            EXPECT_EQ(drawing_of(bounded, size, *painter), drawing_of(whole, size, *painter));
+            EXPECT_EQ(testing::find_node(bounded.node(), "machine-machine-199"), nullptr)
+                << "rows past the window's height are not built";
+        }
+    }
 }
 
 TEST_F(Frame, ClicksAfterTheViewIsGoneDoNothing) {

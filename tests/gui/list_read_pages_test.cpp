@@ -28,7 +28,11 @@ struct PageCase {
 
 std::vector<PageCase> page_cases() {
     return {
-        {"machines", render_machines_page, Listing::Machines, "Reading distributions",
+        {"machines",
+         [](const Karv& view, const std::weak_ptr<Karv>& handle) {
+             return render_machines_page(view, handle);
+         },
+         Listing::Machines, "Reading distributions",
          [](bool row) {
              return E::Machines{row ? std::vector<DistroDetails>{DistroDetails{.name = "dev"}}
                                     : std::vector<DistroDetails>{}};

@@ -36,7 +36,8 @@ class WindowFixture : public KarvFixture {
     void SetUp() override {
         KarvFixture::SetUp();
         std::weak_ptr<gui::Karv> handle = karv;
-        ui = std::make_unique<gui::Ui>(window, [this, handle] { return karv->render(handle); });
+        ui = std::make_unique<gui::Ui>(
+            window, [this, handle] { return karv->render(handle, window.size.height); });
         ASSERT_TRUE(gui::bind_keys(*ui, handle, [this] { window.quit(0); }).ok());
         sent(); // the first machine list
     }

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         if (after_frame)
             window.post(std::exchange(after_frame, nullptr));
         if (karv)
-            return karv->render(karv);
+            return karv->render(karv, window.client_size().height);
         return sample::sample_view(state);
     });
 

@@ -21,10 +21,10 @@ constexpr std::size_t kLogShown = 40;
 constexpr std::array kPages = {Page::Machines, Page::Network, Page::Usb,
                                Page::Tasks,    Page::Disks,   Page::Settings};
 
-Element page_body(const Karv& view, const std::weak_ptr<Karv>& self) {
+Element page_body(const Karv& view, const std::weak_ptr<Karv>& self, float window_height) {
     switch (view.page) {
     case Page::Machines:
-        return render_machines_page(view, self);
+        return render_machines_page(view, self, window_height);
     case Page::Network:
         return render_network_page(view, self);
     case Page::Usb:
@@ -125,8 +125,8 @@ Element status_bar(const std::string& status) {
 
 } // namespace
 
-Element Karv::render(const std::weak_ptr<Karv>& self) const {
-    Element body = page_body(*this, self);
+Element Karv::render(const std::weak_ptr<Karv>& self, float window_height) const {
+    Element body = page_body(*this, self, window_height);
     Element root = div()
                        .flex_col()
                        .size_full()

@@ -22,6 +22,7 @@
 #include "gui/worker/worker_event.hpp"
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,8 +59,10 @@ class Karv {
     void open_modal(std::string text, ModalState state);
 
     // The window frame around the current page, and the open dialog above it; drawn afresh on
-    // every redraw. `self` is the handle its click handlers keep.
-    Element render(const std::weak_ptr<Karv>& self) const;
+    // every redraw. `self` is the handle its click handlers keep. Nothing below the window's
+    // height can show, so a long list builds only the rows that fit within it.
+    Element render(const std::weak_ptr<Karv>& self,
+                   float window_height = std::numeric_limits<float>::infinity()) const;
 
     UiHost& host() const { return *host_; }
     // How the reads of a page's list went (the rows are in the list's own field).

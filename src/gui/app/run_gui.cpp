@@ -30,7 +30,7 @@ Result<int> run_window() {
     std::shared_ptr<Karv> view = std::move(*created);
     std::weak_ptr<Karv> handle = view;
 
-    Ui ui(w, [&view, handle] { return view->render(handle); });
+    Ui ui(w, [&view, handle, &w] { return view->render(handle, w.client_size().height); });
     KARV_TRY(bind_keys(ui, handle, [&w] { w.quit(0); }));
     return w.run(ui);
 }

@@ -7,6 +7,9 @@
 #include "gui/ui/blocks.hpp"
 #include "gui/ui/palette.hpp"
 
+#include <algorithm>
+#include <span>
+
 namespace karv::gui {
 
 namespace {
@@ -98,15 +101,17 @@ Element second_toolbar(const std::optional<std::string>& name, const Handle& han
 
 // Rows that do not fit below the toolbars are cut off: the page does not scroll. The area takes
 // the room the toolbars leave whatever its rows need (so a long list is never measured whole):
-// it grows from a height of nothing.
-Element table_area(const Karv& view, const Handle& handle) {
+// it grows from a height of nothing. Rows that could not show even in the whole window are not
+// built at all.
+Element table_area(const Karv& view, const Handle& handle, float window_height) {
     Element area = div();
     area.flex_col().height(px(0)).grow(1).overflow_hidden();
     if (view.machine_list.empty())
         return area.child(empty_list_body(
             view.machines_read, "No WSL distributions registered. New machine makes one."));
     area.child(ui_table_header(machine_columns()));
-    for (const auto& machine : view.machine_list) {
+    std::size_t rows = std::min(view.machine_list.size(), ui_table_rows_within(window_height));
+    for (const auto& machine : std::span(view.machine_list).first(rows)) {
         bool selected = view.selected_machine && *view.selected_machine == machine.name;
         area.child(machine_row(machine, selected, handle));
     }
@@ -115,7 +120,8 @@ Element table_area(const Karv& view, const Handle& handle) {
 
 } // namespace
 
-Element render_machines_page(const Karv& view, const std::weak_ptr<Karv>& handle) {
+Element render_machines_page(const Karv& view, const std::weak_ptr<Karv>& handle,
+                             float window_height) {
     // Every per-machine control carries the selected name as the page was drawn.
     const std::optional<std::string>& name = view.selected_machine;
     Element page = div();
@@ -123,7 +129,7 @@ Element render_machines_page(const Karv& view, const std::weak_ptr<Karv>& handle
         .size_full()
         .child(first_toolbar(name, handle))
         .child(second_toolbar(name, handle))
-        .child(table_area(view, handle));
+        .child(table_area(view, handle, window_height));
     return page;
 }
 

@@ -5,6 +5,7 @@
 
 #include "gui/toolkit/element.hpp"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ Element ui_table_header(const std::vector<Column>& columns);
 // A cell exactly `width_px` wide; text that does not fit ends with "…".
 Element ui_cell(std::string text, float width_px);
 Element ui_table_row(std::string id, bool selected);
+// The most rows that can show in `height` px: a row is never shorter than its text size and
+// padding, whatever the font's line height.
+std::size_t ui_table_rows_within(float height);
 
 // The empty state of a table.
 Element ui_note(std::string text);
