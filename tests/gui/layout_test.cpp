@@ -489,21 +489,42 @@ TEST(LayoutPaint, AFillThatOpaqueChildrenCoverIsNotPainted) {
     }
 }
 
-// The dialog layer: the dim layer once over the window, and each of the box's shadows once.
-TEST(LayoutPaint, ADialogPaintsItsDimLayerAndEachShadowOnce) {
-    Element root = div().size_full().bg(kGrey).child(div().grow().bg(palette::white));
-    root.child(ui_dialog_scrim().child(ui_dialog_box().child("Sure?")));
-    FakePainter painter;
-    layout(root, {400, 300}, painter);
-    paint(root, painter);
-    int shadows = 0;
-    int whole = 0;
-    for (const auto& op : painter.ops) {
-        shadows += op.kind == PaintOp::Kind::Shadow;
-        whole += op.kind == PaintOp::Kind::Fill && op.box.width == 400 && op.box.height == 300;
+// The dialog layer dims the window without shading it all once more: what lies below is painted
+// in the colours that show through the layer (white through 35 % black is 166 grey), the layer
+// paints no fill, and the dialog above it keeps its own colours and each shadow once. A layer
+// that leaves part of the window uncovered is painted as it is.
+TEST(LayoutPaint, ADialogsDimLayerIsPaintedIntoWhatLiesBelowIt) {
+    for (bool whole_window : {true, false}) {
+        SCOPED_TRACE(whole_window ? "over the whole window" : "over part of it");
+        Element page = div().grow().bg(palette::white).text_color(rgb(255, 0, 0)).child("Page");
+        Element scrim = ui_dialog_scrim();
+        if (!whole_window)
+            scrim.size(percent(50), percent(100));
+        Element root = div().size_full().bg(kGrey).child(std::move(page));
+        root.child(scrim.child(ui_dialog_box().text_color(rgb(0, 0, 0)).child("Sure?")));
+        FakePainter painter;
+        layout(root, {400, 300}, painter);
+        paint(root, painter);
+        int shadows = 0;
+        std::vector<Color> whole_fills;
+        for (const auto& op : painter.ops) {
+            shadows += op.kind == PaintOp::Kind::Shadow;
+            if (op.kind == PaintOp::Kind::Fill && op.box.width == 400 && op.box.height == 300)
+                whole_fills.push_back(op.color);
+        }
+        EXPECT_EQ(shadows, 2);
+        ASSERT_NE(painter.text_op("Page"), nullptr);
+        ASSERT_NE(painter.text_op("Sure?"), nullptr);
+        EXPECT_EQ(painter.text_op("Sure?")->color, rgb(0, 0, 0));
+        if (whole_window) {
+            EXPECT_EQ(whole_fills, std::vector<Color>{rgb(166, 166, 166)})
+                << "the page seen through the layer, and no fill of the layer's own";
+            EXPECT_EQ(painter.text_op("Page")->color, rgb(166, 0, 0));
+        } else {
+            EXPECT_EQ(whole_fills, std::vector<Color>{palette::white});
+            EXPECT_EQ(painter.text_op("Page")->color, rgb(255, 0, 0));
+        }
     }
-    EXPECT_EQ(shadows, 2);
-    EXPECT_EQ(whole, 2) << "the white page (the grey below it is covered) and the dim layer";
 }
 
 // A shadow may leave out what its box's opaque fill paints over right after: never the rounded

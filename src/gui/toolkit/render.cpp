@@ -100,16 +100,69 @@ void paint_seams(Painter& painter, const Cover& cover, const Rect& area, Color c
     painter.fill_box(last, {}, color);
 }
 
+bool covers(const Rect& outer, const Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.right() >= inner.right() &&
+           outer.bottom() >= inner.bottom();
+}
+
+// The last child that lays a translucent colour over the whole window (a dialog's dimming
+// layer), of a box that paints all of the window opaque below it.
+std::optional<std::size_t> veil_among(const Node& node, const Rect& window) {
+    if (!paints_opaque(node) || !covers(node.computed.visible, window))
+        return std::nullopt;
+    for (std::size_t i = node.children.size(); i-- > 0;) {
+        const Node& child = node.children[i].node();
+        const Style& s = child.style;
+        const Edges& w = s.border_widths;
+        Corners r = resolve_radii(s.radius, child.computed.rect);
+        if (child.computed.laid_out && s.background && s.background->a > 0 &&
+            s.background->a < 255 && !s.hover.background && !s.pressed.background &&
+            s.shadows.empty() && w.top == 0 && w.right == 0 && w.bottom == 0 && w.left == 0 &&
+            r.top_left == 0 && r.top_right == 0 && r.bottom_right == 0 && r.bottom_left == 0 &&
+            covers(child.computed.visible, window))
+            return i;
+    }
+    return std::nullopt;
+}
+
+// A colour drawn below translucent `veil`, as it shows through it.
+Color through(Color c, Color veil) {
+    auto mix = [&](std::uint8_t under, std::uint8_t over) {
+        return static_cast<std::uint8_t>((under * (255 - veil.a) + over * veil.a + 127) / 255);
+    };
+    return {mix(c.r, veil.r), mix(c.g, veil.g), mix(c.b, veil.b), c.a};
+}
+
 class Renderer {
   public:
-    Renderer(Painter& painter, const Interaction& interaction)
-        : painter_(painter), interaction_(interaction) {}
+    Renderer(Painter& painter, const Interaction& interaction, const Rect& window)
+        : painter_(painter), interaction_(interaction), window_(window) {}
 
+    // A translucent layer over the whole window would shade every pixel once more: what lies
+    // below it is painted in the colours that show through it instead, and the layer paints no
+    // fill of its own. Blending is linear, so the pixels are the same.
     void paint(const Node& node, std::optional<Color> inherited_look_color) {
+        if (!node.computed.laid_out)
+            return;
+        std::optional<std::size_t> veil = veil_among(node, window_);
+        if (!veil) {
+            paint_node(node, inherited_look_color, node.children.size());
+            return;
+        }
+        veils_.push_back(*node.children[*veil].node().style.background);
+        std::optional<Color> look_color = paint_node(node, inherited_look_color, *veil);
+        veils_.pop_back();
+        unfilled_ = &node.children[*veil].node();
+        paint_children(node, look_color, *veil, node.children.size());
+    }
+
+  private:
+    // The node, and its children before `children_end`; returns the text colour of its look,
+    // which its children inherit.
+    std::optional<Color> paint_node(const Node& node, std::optional<Color> inherited_look_color,
+                                    std::size_t children_end) {
         const Style& s = node.style;
         const Computed& c = node.computed;
-        if (!c.laid_out)
-            return;
 
         Look look;
         std::string key = element_key(node, path_);
@@ -129,9 +182,11 @@ class Renderer {
         bool visible = c.visible.width > 0 && c.visible.height > 0;
         bool clipping = s.overflow_x_hidden || s.overflow_y_hidden;
         if (!visible && clipping)
-            return;
+            return look_color;
 
-        if (visible) {
+        if (visible && unfilled_ == &node) {
+            unfilled_ = nullptr;
+        } else if (visible) {
             Corners radii = resolve_radii(s.radius, c.rect);
             // A box whose children paint over all of it shows nothing of its own: on a software
             // rasteriser every pixel painted twice costs.
@@ -149,40 +204,61 @@ class Renderer {
                            1;
             Rect hidden{c.rect.x + corner, c.rect.y + corner, c.rect.width - 2 * corner,
                         c.rect.height - 2 * corner};
-            for (const auto& shadow : s.shadows) {
+            for (BoxShadow shadow : s.shadows) {
+                shadow.color = shown(shadow.color);
                 if (opaque_fill && hidden.width > 0 && hidden.height > 0)
                     painter_.draw_shadow_around(c.rect, radii, shadow, hidden);
                 else
                     painter_.draw_shadow(c.rect, radii, shadow);
             }
             if (bg && cover)
-                paint_seams(painter_, *cover, c.visible, *bg);
+                paint_seams(painter_, *cover, c.visible, shown(*bg));
             else if (bg)
-                painter_.fill_box(c.rect, radii, *bg);
+                painter_.fill_box(c.rect, radii, shown(*bg));
             if (bordered) {
                 Color border =
                     look.border_color ? *look.border_color : s.border_color.value_or(text_color);
-                painter_.stroke_box(c.rect, radii, w, border);
+                painter_.stroke_box(c.rect, radii, w, shown(border));
             }
         }
 
+        if (node.text) {
+            if (clipping)
+                painter_.push_clip(clip_rect(node));
+            if (visible && !node.text->empty())
+                painter_.draw_text(c.content, *node.text, c.font, shown(text_color), c.fit);
+            if (clipping)
+                painter_.pop_clip();
+        } else {
+            paint_children(node, look_color, 0, children_end);
+        }
+        return look_color;
+    }
+
+    // Children `from` to `to` of the node, inside its clip.
+    void paint_children(const Node& node, std::optional<Color> look_color, std::size_t from,
+                        std::size_t to) {
+        bool clipping = node.style.overflow_x_hidden || node.style.overflow_y_hidden;
+        if (from >= to)
+            return;
         if (clipping)
             painter_.push_clip(clip_rect(node));
-        if (node.text) {
-            if (visible && !node.text->empty())
-                painter_.draw_text(c.content, *node.text, c.font, text_color, c.fit);
-        } else {
-            for (std::size_t i = 0; i < node.children.size(); ++i) {
-                path_.push_back(i);
-                paint(node.children[i].node(), look_color);
-                path_.pop_back();
-            }
+        for (std::size_t i = from; i < to; ++i) {
+            path_.push_back(i);
+            paint(node.children[i].node(), look_color);
+            path_.pop_back();
         }
         if (clipping)
             painter_.pop_clip();
     }
 
-  private:
+    // The colour as it shows through the layers above what is being painted.
+    Color shown(Color c) const {
+        for (auto it = veils_.rbegin(); it != veils_.rend(); ++it)
+            c = through(c, *it);
+        return c;
+    }
+
     static void merge(Look& into, const Look& from) {
         if (from.background)
             into.background = from.background;
@@ -212,13 +288,18 @@ class Renderer {
 
     Painter& painter_;
     const Interaction& interaction_;
+    Rect window_;
     std::vector<std::size_t> path_;
+    // The layers above what is being painted, the lowest last.
+    std::vector<Color> veils_;
+    // The veil about to be painted, whose fill the colours below already show.
+    const Node* unfilled_ = nullptr;
 };
 
 } // namespace
 
 void paint(const Element& root, Painter& painter, const Interaction& interaction) {
-    Renderer(painter, interaction).paint(root.node(), std::nullopt);
+    Renderer(painter, interaction, root.node().computed.rect).paint(root.node(), std::nullopt);
 }
 
 } // namespace karv::gui
