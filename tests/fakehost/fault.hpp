@@ -31,5 +31,7 @@ void wait_for_caller_to_go(int seconds);
 long caller_process_id();
 // Ends this process as a crash does.
 [[noreturn]] void crash_now();
+// Whether this process has a console (on Windows; a posix process always reads as having one).
+bool has_console();
 
 } // namespace fake

@@ -72,6 +72,9 @@ int run_tool(const std::vector<std::string>& words) {
         return 98;
     }
     fake::log_call(name, args);
+    // Switch "log-console": each call also logs whether the tool was given a console.
+    if (fake::switch_on("log-console"))
+        fake::log_text(name + (fake::has_console() ? ": a console" : ": no console"));
     auto fault = fake::apply_fault(name, args);
     int code = fault ? *fault : it->second(args);
     std::fflush(stdout);

@@ -331,6 +331,25 @@ TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
     EXPECT_EQ(no_wsl.stderr_text, "error: wsl.exe not found \xE2\x80\x94 is WSL installed?\n");
 }
 
+// wsl.exe runs without a console, which spares a console host for each of its many calls; the
+// other hidden tools keep a hidden console of their own. The answers come through all the same.
+TEST(WindowsEndToEndFailures, WslRunsWithoutAConsoleAndOtherToolsWithTheirOwn) {
+    test::FakeHost host;
+    host.set_switch("log-console", "");
+    auto list = karv_beside_fakes({"list"});
+    EXPECT_EQ(list.exit_code, 0) << list.stderr_text;
+    EXPECT_EQ(list.stdout_text, "No WSL distributions registered.\n");
+    auto forwards = karv_beside_fakes({"forward", "list"});
+    EXPECT_EQ(forwards.exit_code, 0) << forwards.stderr_text;
+    auto disks = karv_beside_fakes({"disks"});
+    EXPECT_EQ(disks.exit_code, 0) << disks.stderr_text;
+    auto logged = host.logged_text();
+    EXPECT_THAT(logged, Contains("wsl.exe: no console"));
+    EXPECT_THAT(logged, Not(Contains("wsl.exe: a console")));
+    EXPECT_THAT(logged, Contains("netsh.exe: a console"));
+    EXPECT_THAT(logged, Contains("powershell.exe: a console"));
+}
+
 // A listing tool that fails or crashes is an error with its own first lines, never an empty
 // list; a crash shows as Windows' status code.
 TEST(WindowsEndToEndFailures, AFailingListingToolIsAnErrorNeverAnEmptyList) {

@@ -178,12 +178,13 @@ namespace {
 
 Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvList>& env,
                                      std::optional<std::chrono::milliseconds> timeout,
-                                     const std::string& timed_out) {
+                                     const std::string& timed_out, HiddenConsole console) {
     std::string program = args.empty() ? std::string() : args.front();
     auto command = build_command(args, env);
     if (!command)
         return std::move(command).error();
     command->stdio = StdioMode::Pipes;
+    command->hidden_console = console;
 
     auto launched = platform::launch(*command);
     if (!launched.child)
@@ -216,11 +217,12 @@ Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvLi
 } // namespace
 
 Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env,
-                               std::optional<std::chrono::milliseconds> timeout) {
+                               std::optional<std::chrono::milliseconds> timeout,
+                               HiddenConsole console) {
     std::string program = args.empty() ? std::string() : args.front();
     std::string timed_out =
         timeout ? fmt::format("{}: timed out after {}s", program, seconds_text(*timeout)) : "";
-    return run_captured_until(args, env, timeout, timed_out);
+    return run_captured_until(args, env, timeout, timed_out, console);
 }
 
 Result<RunOutput> run_captured_args(const Args& args) {
@@ -248,10 +250,11 @@ std::string read_limit_text(std::string_view program, std::chrono::milliseconds 
     return fmt::format("{} did not answer within {} s", program, seconds_text(limit));
 }
 
-Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env) {
+Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env,
+                              HiddenConsole console) {
     std::string program = args.empty() ? std::string() : args.front();
     auto limit = read_time_limit();
-    return run_captured_until(args, env, limit, read_limit_text(program, limit));
+    return run_captured_until(args, env, limit, read_limit_text(program, limit), console);
 }
 
 InheritResult run_on_console(const Args& args, const EnvList& env_overrides) {

@@ -25,4 +25,8 @@ void crash_now() {
         ::pause();
 }
 
+bool has_console() {
+    return true;
+}
+
 } // namespace fake

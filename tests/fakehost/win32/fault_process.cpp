@@ -32,6 +32,10 @@ void wait_for_caller_to_go(int seconds) {
     CloseHandle(caller);
 }
 
+bool has_console() {
+    return GetConsoleCP() != 0;
+}
+
 void crash_now() {
     TerminateProcess(GetCurrentProcess(), 0xC0000005);
     for (;;)

@@ -295,7 +295,8 @@ LaunchResult launch(const LaunchRequest& request) {
     // on ours, Windows PowerShell would draw its progress into the user's console, it would see
     // our UTF-8 code page, and Ctrl+C or closing the window would reach it.
     if (request.hidden)
-        flags |= CREATE_NO_WINDOW;
+        flags |=
+            request.hidden_console == HiddenConsole::None ? DETACHED_PROCESS : CREATE_NO_WINDOW;
 
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
