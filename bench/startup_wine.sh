@@ -7,7 +7,7 @@
 #
 # 1. Each program launched straight from this shell by wine, every stream the null device.
 #    Wine then gives the program no console at all, so no console host is counted for the
-#    programs themselves; karv's own children still get one each (karv has no console to share).
+#    programs themselves; karv starts wsl.exe without one too (other hidden tools get their own).
 # 2. From one Windows program on a pseudo-terminal (bench/startup.cpp through script(1)): it
 #    has a console, as a user's shell in a console window has, and each program shares it, as a
 #    shell starts a program. This is where a child of karv could share karv's console.
