@@ -291,9 +291,10 @@ LaunchResult launch(const LaunchRequest& request) {
     std::wstring command_line = win32::widen(windows_command_line(request.argv));
     std::wstring env_block = request.env ? environment_block(*request.env) : std::wstring();
     DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
-    // A hidden child gets a console of its own (a console host each) even when we have one:
-    // on ours, Windows PowerShell would draw its progress into the user's console, it would see
-    // our UTF-8 code page, and Ctrl+C or closing the window would reach it.
+    // A hidden child never shares our console: on ours, Windows PowerShell would draw its
+    // progress into the user's console, it would see our UTF-8 code page, and Ctrl+C or closing
+    // the window would reach it. It gets a hidden console of its own (a console host each), or,
+    // when the caller says it needs none, no console at all.
     if (request.hidden)
         flags |=
             request.hidden_console == HiddenConsole::None ? DETACHED_PROCESS : CREATE_NO_WINDOW;
