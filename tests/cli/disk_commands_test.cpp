@@ -283,6 +283,25 @@ TEST_F(DiskCommands, DisksPrintsATableOrSaysThereIsNone) {
     EXPECT_EQ(none.out, "No mountable physical disks.\n");
 }
 
+// A boot query that answers text with exit code 0 but names no disk cannot tell which disk to
+// leave out: disks fails rather than offer the boot disk for mounting.
+TEST_F(DiskCommands, DisksFailsWhenTheBootQueryNamesNoDisk) {
+    test::write_file(host.state / "disks.json",
+                     R"({"boot": 0, "disks": [
+                          {"DeviceID": "\\\\.\\PHYSICALDRIVE0", "Index": 0},
+                          {"DeviceID": "\\\\.\\PHYSICALDRIVE1", "Index": 1}]})");
+    for (const std::string output :
+         {"WARNING: Get-CimInstance is slow today.\r\n", "WARNING: retrying\r\n0\r\n"}) {
+        host.set_switch("powershell-boot-output", output);
+        auto listed = karv({"disks"});
+        EXPECT_EQ(listed.status, 1) << output;
+        EXPECT_EQ(listed.out, "") << output;
+        EXPECT_TRUE(listed.err.starts_with(
+            "error: PowerShell Win32_DiskPartition query failed — WARNING: "))
+            << listed.err;
+    }
+}
+
 TEST_F(DiskCommands, MountDecidesImageOrDiskByTheTargetsEnding) {
     auto image = host.root / "DATA.VHDX";
     test::write_file(image, "vhdx");

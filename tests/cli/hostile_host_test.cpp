@@ -111,6 +111,24 @@ TEST_F(HostileHost, ABrokenWslListFailsEveryCommandThatAsksAndLosesNothing) {
 }
 
 TEST_F(HostileHost, ListSaysNothingIsRegisteredOnlyWhenWslConfirmsIt) {
+    // The verbose list fails while the quiet list still names dev: WSL's error, not an empty
+    // machine.
+    const struct {
+        std::string rule;
+        std::string reason_start;
+    } verbose_faults[] = {{"fail --verbose", "simulated failure of wsl.exe"},
+                          {"crash --verbose", "exit code "},
+                          {"garbage --verbose", "dev "}};
+    for (const auto& f : verbose_faults) {
+        host.set_switch("fault-wsl.exe", f.rule);
+        auto out = karv({"list"});
+        EXPECT_EQ(out.exit_code, 1) << f.rule;
+        EXPECT_EQ(out.stdout_text, "") << f.rule;
+        EXPECT_TRUE(out.stderr_text.starts_with("error: wsl.exe --list failed — " + f.reason_start))
+            << f.rule << ": " << out.stderr_text;
+    }
+    host.clear_switch("fault-wsl.exe");
+
     ASSERT_EQ(karv({"delete", "dev"}).exit_code, 0);
     auto empty = karv({"list"});
     EXPECT_EQ(empty.exit_code, 0);

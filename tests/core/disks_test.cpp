@@ -159,6 +159,45 @@ TEST_F(DisksTest, ListOfOneBootDiskIsEmptyAndNoBootNumberRemovesNothing) {
     EXPECT_EQ(list_physical_disks(false)->size(), 1u);
 }
 
+// The boot disk is left out only when the query names it; an answer with exit code 0 that is
+// no number (a PowerShell warning, two numbers) cannot tell which disk Windows boots from, and
+// the list fails instead of offering every disk.
+TEST_F(DisksTest, TheBootQueryAnswersOneNumberOrNothing) {
+    set_machine({{"boot", 0}, {"disks", {{{"Index", 0}}, {{"Index", 1}}}}});
+    const std::string failed = "PowerShell Win32_DiskPartition query failed — ";
+    struct Case {
+        std::string output;
+        std::optional<std::vector<std::uint32_t>> listed; // none: the list fails
+        std::string error;
+    } cases[] = {
+        {"0\r\n", std::vector<std::uint32_t>{1}, ""},
+        {"  +1 \r\n", std::vector<std::uint32_t>{0}, ""},
+        // No boot partition found: nothing is left out.
+        {"", std::vector<std::uint32_t>{0, 1}, ""},
+        {" \r\n", std::vector<std::uint32_t>{0, 1}, ""},
+        {"WARNING: Get-CimInstance is slow today.\r\n", std::nullopt,
+         failed + "WARNING: Get-CimInstance is slow today."},
+        {"WARNING: retrying\r\n0\r\n", std::nullopt, failed + "WARNING: retrying 0"},
+        {"0\r\n1\r\n", std::nullopt, failed + "0 1"},
+        {"Disk 0\r\n", std::nullopt, failed + "Disk 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        host.set_switch("powershell-boot-output", c.output);
+        auto listed = list_physical_disks(false);
+        if (!c.listed) {
+            ASSERT_FALSE(listed.ok());
+            EXPECT_EQ(listed.error().text(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(listed.ok()) << listed.error().text();
+        std::vector<std::uint32_t> indexes;
+        for (const auto& d : *listed)
+            indexes.push_back(d.index);
+        EXPECT_EQ(indexes, *c.listed);
+    }
+}
+
 TEST_F(DisksTest, AQueryThatHangsIsKilledAtTheTimeLimit) {
     RecordingClock clock{200ms};
     host.set_switch("powershell-hangs");

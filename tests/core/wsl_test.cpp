@@ -93,12 +93,18 @@ TEST(WslQueries, AListThatFailsDiesOrDoesNotDecodeIsAnError) {
         std::string switch_name;
         std::string value;
         std::string message_start;
+        bool quiet_answers = false; // the fault hits only the verbose list
     } cases[] = {
         {"wsl-broken", "",
          "wsl.exe --list failed — The Windows Subsystem for Linux is not installed."},
         {"fault-wsl.exe", "fail --list", "wsl.exe --list failed — simulated failure of wsl.exe"},
         {"fault-wsl.exe", "crash --list", "wsl.exe --list failed — exit code "},
         {"fault-wsl.exe", "garbage --list", "wsl.exe --list failed — dev \xEF\xBF\xBD"},
+        // The quiet list still names dev, so the verbose list's failure is no empty machine.
+        {"fault-wsl.exe", "fail --verbose", "wsl.exe --list failed — simulated failure of wsl.exe",
+         true},
+        {"fault-wsl.exe", "crash --verbose", "wsl.exe --list failed — exit code ", true},
+        {"fault-wsl.exe", "garbage --verbose", "wsl.exe --list failed — dev \xEF\xBF\xBD", true},
     };
     for (const auto& c : cases) {
         test::FakeHost host;
@@ -108,16 +114,20 @@ TEST(WslQueries, AListThatFailsDiesOrDoesNotDecodeIsAnError) {
             EXPECT_TRUE(error.text().starts_with(c.message_start))
                 << c.value << " " << what << ": " << error.text();
         };
-        auto registered = is_registered("dev");
-        ASSERT_FALSE(registered) << c.value;
-        check(registered.error(), "is_registered");
-        auto running = is_running("dev");
-        ASSERT_FALSE(running) << c.value;
-        check(running.error(), "is_running");
+        if (c.quiet_answers) {
+            EXPECT_EQ(is_registered("dev").value(), true) << c.value;
+            EXPECT_EQ(is_running("dev").value(), false) << c.value;
+        } else {
+            auto registered = is_registered("dev");
+            ASSERT_FALSE(registered) << c.value;
+            check(registered.error(), "is_registered");
+            auto running = is_running("dev");
+            ASSERT_FALSE(running) << c.value;
+            check(running.error(), "is_running");
+        }
         auto rows = list_distributions();
         ASSERT_FALSE(rows) << c.value;
-        if (c.value.empty())
-            check(rows.error(), "list_distributions");
+        check(rows.error(), "list_distributions");
     }
 }
 

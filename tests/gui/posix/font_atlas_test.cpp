@@ -59,8 +59,11 @@ TEST_F(Glyphs, EveryScriptOfTheFontsGetsItsOwnGlyphsInEveryFamilyAndWeight) {
         {FontFamily::Ui, 14, 400}, {FontFamily::Ui, 14, 700}, {FontFamily::Monospace, 12.25f, 400}};
     for (const auto& font : used)
         fonts.want(font);
+    // "папка", "όνομα" and "みどり" hold the last character of a 64-character page (U+043F,
+    // U+03BF, U+307F), which a page that ends one character early would leave out.
     const std::vector<std::string> names = {"Клавиатура", "Ελληνικά",   "日本語",
-                                            "日",         "キーボード", "한국어"};
+                                            "日",         "キーボード", "한국어",
+                                            "папка",      "όνομα",      "みどり"};
     for (const auto& name : names)
         fonts.want_glyphs(name);
     ASSERT_TRUE(fonts.has_wanted());
