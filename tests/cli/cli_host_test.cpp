@@ -58,6 +58,42 @@ TEST_F(CliHostTest, VmShowsTheFileAndChangesOnlyTheKeysGiven) {
               "[wsl2]\r\nnetworkingMode=mirrored\r\nmemory=8GB\r\nprocessors=4\n");
 }
 
+// The user's notes and a byte-order mark stay through a change; a file saved as UTF-16 is
+// refused by its encoding and left exactly as it is.
+TEST_F(CliHostTest, VmKeepsTheUsersCommentsAndRefusesUtf16) {
+    fs::path file = host.profile / ".wslconfig";
+    test::write_file(file, "\xEF\xBB\xBF; shared by every distribution\r\n\r\n[wsl2]\r\n"
+                           "# 4GB was too little for the build\r\nmemory=4GB\r\nswap=0\r\n"
+                           "; processors=8\r\n\r\n# ask first\r\n[experimental]\r\n"
+                           "sparseVhd=true\r\n");
+    auto set = karv({"vm", "--memory", "8GB", "--networking", "mirrored"});
+    ASSERT_EQ(set.exit_code, 0) << set.stderr_text;
+    EXPECT_EQ(test::read_file(file),
+              "\xEF\xBB\xBF; shared by every distribution\r\n[wsl2]\r\n"
+              "# 4GB was too little for the build\r\nswap=0\r\n; processors=8\r\n"
+              "memory=8GB\r\nnetworkingMode=mirrored\r\n\r\n# ask first\r\n[experimental]\r\n"
+              "sparseVhd=true\r\n");
+    auto shown = karv({"vm"});
+    EXPECT_EQ(shown.exit_code, 0);
+    EXPECT_TRUE(shown.stdout_text.starts_with("; shared by every distribution\r\n[wsl2]\r\n"))
+        << shown.stdout_text;
+
+    // In UTF-16 LE with its mark, as Notepad saves "Unicode".
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string_view("; mine\r\n[wsl2]\r\nmemory=4GB\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    test::write_file(file, utf16);
+    auto refused = karv({"vm", "--processors", "4"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.stderr_text, "error: " + file.string() +
+                                       " cannot be used — it is saved as UTF-16 LE, not UTF-8; "
+                                       "save it as UTF-8\n");
+    EXPECT_EQ(refused.stdout_text, "");
+    EXPECT_EQ(test::read_file(file), utf16);
+}
+
 TEST_F(CliHostTest, VmRefusesValuesWslWouldNotReadBeforeWritingAnything) {
     fs::path file = host.profile / ".wslconfig";
     const std::string before = "[wsl2]\nmemory=4GB\nprocessors=2\n";

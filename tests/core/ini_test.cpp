@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace karv {
 namespace {
 
@@ -28,7 +31,7 @@ TEST(IniRead, DocumentsAsTheReaderTakesThem) {
         {"top=1\r\n\r\n[wsl2]\nmemory = 4GB \n  processors:2\n",
          doc({section("wsl2", {{"memory", "4GB"}, {"processors", "2"}})}, {{"top", "1"}})},
         {"; note\n# note\n[ a b ]\nk=v ; kept # too\n",
-         doc({section("a b", {{"k", "v ; kept # too"}})})},
+         doc({IniSection{"a b", {{"k", "v ; kept # too"}}, {"; note", "# note"}, {}}})},
         {"[s]\n[s]\nk=1\n", doc({section("s", {}), section("s", {{"k", "1"}})})},
         {"q=\"a b\"\nr='x'\nopen=\"a\nmixed=\"a'\nin=a\"b\"\n",
          doc({}, {{"q", "a b"}, {"r", "x"}, {"open", "\"a"}, {"mixed", "\"a'"}, {"in", "a\"b\""}})},
@@ -106,6 +109,75 @@ TEST(IniWrite, WhatIsWrittenReadsBackTheSame) {
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, d);
     EXPECT_EQ(ini_text(*parse_ini("q=\"quoted\"\n")), "q=quoted\r\n");
+}
+
+// The user's notes stay where they were among the sections and keys; blank lines are the
+// writer's own, and the keys that change follow the writing rules.
+TEST(IniComments, StayInTheirPlaceThroughAChange) {
+    using Change = std::function<void(IniDocument&)>;
+    const Change none = [](IniDocument&) {};
+    auto set = [](std::string section, std::string key, std::optional<std::string> value) {
+        return Change([=](IniDocument& d) { set_or_remove_key(d, section, key, value); });
+    };
+    struct Case {
+        const char* name;
+        const char* text;
+        Change change;
+        const char* written;
+    } cases[] = {
+        {"only comments", "; one\n#two\n", none, "; one\r\n#two\r\n"},
+        {"before, among and after the keys, blank lines the writer's own",
+         "# top note\n\n[wsl2]\n; memory for builds\nmemory=4GB\n\n#swap=8GB\nprocessors=2\n"
+         "# last\n",
+         none,
+         "# top note\r\n[wsl2]\r\n; memory for builds\r\nmemory=4GB\r\n#swap=8GB\r\n"
+         "processors=2\r\n# last\r\n"},
+        {"comments above a header go with it, after the blank line before it",
+         "k=1\n# about a\n[a]\nx=1\n\n; about b\n;  still b  \n[b]\ny=2\n", none,
+         "k=1\r\n\r\n# about a\r\n[a]\r\nx=1\r\n\r\n; about b\r\n;  still b  \r\n"
+         "[b]\r\ny=2\r\n"},
+        {"comments a blank line above a header stay with the keys above them",
+         "[a]\nx=1\n; x for now\n\n[b]\ny=2\n# y too\n\n# about c\n[c]\nz=3\n", none,
+         "[a]\r\nx=1\r\n; x for now\r\n\r\n[b]\r\ny=2\r\n# y too\r\n\r\n# about c\r\n[c]\r\n"
+         "z=3\r\n"},
+        {"a section without pairs keeps its comment and gets no blank line",
+         "[a]\n# nothing yet\n[b]\n# b's\nk=v\n", none,
+         "[a]\r\n# nothing yet\r\n[b]\r\n# b's\r\nk=v\r\n"},
+        {"a changed key moves to the end; the comment above it stays",
+         "[wsl2]\n# 4GB was too little\nmemory=4GB\n; two cores\nprocessors=2\n",
+         set("wsl2", "memory", "8GB"),
+         "[wsl2]\r\n# 4GB was too little\r\n; two cores\r\nprocessors=2\r\nmemory=8GB\r\n"},
+        {"an added key comes after the section's last comment",
+         "[wsl2]\nmemory=4GB\n#processors=2\n", set("wsl2", "processors", "4"),
+         "[wsl2]\r\nmemory=4GB\r\n#processors=2\r\nprocessors=4\r\n"},
+        {"an added key stays above the next section's comments",
+         "[wsl2]\nmemory=4GB\n; experimental below\n[experimental]\nsparseVhd=true\n",
+         set("wsl2", "swap", "0"),
+         "[wsl2]\r\nmemory=4GB\r\nswap=0\r\n\r\n; experimental below\r\n[experimental]\r\n"
+         "sparseVhd=true\r\n"},
+        {"an added section comes after the last comment", "[boot]\nsystemd=true\n# end\n",
+         set("wsl2", "memory", "8GB"),
+         "[boot]\r\nsystemd=true\r\n# end\r\n\r\n[wsl2]\r\nmemory=8GB\r\n"},
+        {"a removed key leaves its comments among the keys that remain",
+         "[wsl2]\na=1\n# over memory\nmemory=4GB\n# over b\nb=2\n# under b\n",
+         set("wsl2", "memory", std::nullopt),
+         "[wsl2]\r\na=1\r\n# over memory\r\n# over b\r\nb=2\r\n# under b\r\n"},
+        {"every value of a repeated key removed",
+         "[s]\nk=1\n# one\nk=2\n# two\nj=3\n# three\nk=4\n# four\n", set("s", "k", std::nullopt),
+         "[s]\r\n# one\r\n# two\r\nj=3\r\n# three\r\n# four\r\n"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_ini(c.text);
+        ASSERT_TRUE(parsed) << c.name;
+        c.change(*parsed);
+        EXPECT_EQ(ini_text(*parsed), c.written) << c.name;
+        auto again = parse_ini(ini_text(*parsed));
+        ASSERT_TRUE(again) << c.name;
+        EXPECT_EQ(ini_text(*again), c.written) << c.name << ": a second round changes nothing";
+    }
+    // Inside Linux the same lines end with a line feed alone.
+    EXPECT_EQ(ini_text(*parse_ini("# boot\r\n[boot]\r\nsystemd=true\r\n"), "\n"),
+              "# boot\n[boot]\nsystemd=true\n");
 }
 
 TEST(IniKeys, GetSetAndRemove) {

@@ -26,8 +26,9 @@ TEST(WslConfig, ReadSetAndWriteKeepsEverythingElse) {
     set_or_remove_key(doc, "wsl2", "memory", "8GB");
     test::CapturedReports reports;
     ASSERT_TRUE(write_wslconfig(doc).ok());
-    EXPECT_EQ(test::read_file(file), "[wsl2]\r\nprocessors=2\r\nnetworkingMode=Mirrored\r\n"
-                                     "memory=8GB\r\n\r\n[experimental]\r\nsparseVhd=true\r\n");
+    EXPECT_EQ(test::read_file(file),
+              "# mine\r\n[wsl2]\r\nprocessors=2\r\nnetworkingMode=Mirrored\r\n"
+              "memory=8GB\r\n\r\n[experimental]\r\nsparseVhd=true\r\n");
     EXPECT_EQ(reports.text(),
               file.string() + " written — run `karv shutdown` for it to take effect\n");
 
@@ -68,6 +69,75 @@ TEST(WslConfig, AFileThatCannotBeUsedIsNeverReplaced) {
     // A byte-order mark from a Windows editor is no fault.
     test::write_file(file, "\xEF\xBB\xBF[wsl2]\r\nmemory=2GB\r\n");
     EXPECT_EQ(ini_get(*read_wslconfig(), "wsl2", "memory", ""), "2GB");
+}
+
+// Notepad's and PowerShell's "Unicode": refused by the name of its encoding, the file untouched.
+TEST(WslConfig, AUtf16FileIsRefusedByItsEncoding) {
+    FakeHost host;
+    fs::path file = host.profile / ".wslconfig";
+    auto utf16 = [](std::string_view text, bool big_endian, bool bom) {
+        std::string out = bom ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : text) {
+            if (big_endian)
+                out += '\0';
+            out += c;
+            if (!big_endian)
+                out += '\0';
+        }
+        return out;
+    };
+    const std::string text = "; mine\r\n[wsl2]\r\nmemory=4GB\r\n";
+    struct Case {
+        std::string bytes;
+        const char* form;
+    } cases[] = {
+        {utf16(text, false, true), "UTF-16 LE"},
+        {utf16(text, true, true), "UTF-16 BE"},
+        {utf16(text, false, false), "UTF-16 LE"},
+        {utf16(text, true, false), "UTF-16 BE"},
+        {"\xFF\xFE", "UTF-16 LE"}, // only the mark
+    };
+    for (const auto& c : cases) {
+        test::write_file(file, c.bytes);
+        const std::string fault = file.string() + " cannot be used — it is saved as " + c.form +
+                                  ", not UTF-8; save it as UTF-8";
+        auto doc = read_wslconfig();
+        ASSERT_FALSE(doc) << c.form;
+        EXPECT_EQ(doc.error().text(), fault);
+        test::CapturedReports reports;
+        auto updated =
+            update_wslconfig([](IniDocument& d) { set_or_remove_key(d, "wsl2", "memory", "8GB"); });
+        ASSERT_FALSE(updated) << c.form;
+        EXPECT_EQ(updated.error().text(), fault);
+        EXPECT_EQ(test::read_file(file), c.bytes) << c.form;
+        EXPECT_EQ(reports.text(), "");
+    }
+}
+
+// A change keeps what the user wrote besides the key: comment lines in their place and the
+// byte-order mark; the key itself is written by the writing rules.
+TEST(WslConfig, AChangeKeepsTheCommentsAndTheByteOrderMark) {
+    FakeHost host;
+    fs::path file = host.profile / ".wslconfig";
+    struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"\xEF\xBB\xBF# for the build box\r\n[wsl2]\r\n; 4GB was too little\r\nmemory=4GB\r\n"
+         "processors=2\r\n# end\r\n",
+         "\xEF\xBB\xBF# for the build box\r\n[wsl2]\r\n; 4GB was too little\r\nprocessors=2\r\n"
+         "# end\r\nmemory=8GB\r\n"},
+        {"\xEF\xBB\xBF", "\xEF\xBB\xBF[wsl2]\r\nmemory=8GB\r\n"},
+        {"[wsl2]\nmemory = 4GB\n", "[wsl2]\r\nmemory=8GB\r\n"},
+    };
+    for (const auto& c : cases) {
+        test::write_file(file, c.text);
+        ASSERT_TRUE(update_wslconfig([](IniDocument& d) {
+                        set_or_remove_key(d, "wsl2", "memory", "8GB");
+                    }).ok())
+            << c.text;
+        EXPECT_EQ(test::read_file(file), c.written);
+    }
 }
 
 TEST(WslConfig, AFileThatIsALinkStaysALink) {

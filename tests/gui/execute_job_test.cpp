@@ -282,6 +282,27 @@ TEST(ExecuteJob, WslConfJobs) {
                        "[boot]\nsystemd=false\n\n[network]\nhostname=box\n");
              EXPECT_EQ(files["/etc/wsl.conf.bak"], "[boot]\nsystemd=true\n");
          }},
+        {"the editor shows the file's comments and writes them back",
+         [](Machine& m) {
+             m.edit_distro("dev", [](json& d) {
+                 d["files"]["/etc/wsl.conf"] = "# systemd for snap\n[boot]\nsystemd=true\n";
+             });
+         },
+         Job{Job::ReadWslConf{"dev"}},
+         {"progress: Reading dev's wsl.conf ...",
+          "wslconf: dev | # systemd for snap\n[boot]\nsystemd=true\n",
+          "progress: Reading dev's wsl.conf: done"}},
+        {"the comments of the edited text are written",
+         nothing,
+         Job{Job::WriteWslConf{"dev",
+                               "# systemd for snap\n[boot]\n; off for now\nsystemd=false\n"}},
+         {"progress: Writing dev's wsl.conf ...",
+          "log: dev: /etc/wsl.conf written (the old one is at /etc/wsl.conf.bak)",
+          "progress: Writing dev's wsl.conf: done"},
+         [](Machine& m) {
+             EXPECT_EQ(m.distro("dev")["files"]["/etc/wsl.conf"],
+                       "# systemd for snap\n[boot]\n; off for now\nsystemd=false\n");
+         }},
         {"a text the INI reader rejects writes nothing",
          nothing,
          Job{Job::WriteWslConf{"dev", "[boot]\r\nsystemd=true\rx=1\n"}},
@@ -523,6 +544,34 @@ TEST(ExecuteJob, SettingsJobs) {
              ASSERT_TRUE(stored.ok() && stored.value());
              EXPECT_EQ(stored.value()->secret, "secret");
              EXPECT_EQ(load_settings().proxy.host, "proxy.local");
+         }},
+        {"saving keeps the comments and the byte-order mark of .wslconfig",
+         [](Machine& m) {
+             test::write_file(m.wslconfig(), "\xEF\xBB\xBF# shared by all\r\n[wsl2]\r\n"
+                                             "; no swap on this box\r\nswap=0\r\nmemory=2GB\r\n"
+                                             "# processors=8\r\n");
+         },
+         Job{Job::SaveSettings{{"8GB", "", "nat", {}}}},
+         {"progress: Saving settings ...",
+          "log: {root}/profile/.wslconfig written — run `karv shutdown` for it to take effect",
+          "progress: Saving settings: done"},
+         [](Machine& m) {
+             EXPECT_EQ(test::read_file(m.wslconfig()),
+                       "\xEF\xBB\xBF# shared by all\r\n[wsl2]\r\n; no swap on this box\r\n"
+                       "swap=0\r\n# processors=8\r\nmemory=8GB\r\nnetworkingMode=nat\r\n");
+         }},
+        {"a .wslconfig in UTF-16 is refused by its encoding and left alone",
+         [](Machine& m) {
+             test::write_file(m.wslconfig(), std::string("\xFE\xFF\0[\0w\0s\0l\0\x32\0]", 14));
+         },
+         Job{Job::SaveSettings{{"4GB", "", "nat", {true, "proxy.local", "3128", "", "", ""}}}},
+         {"progress: Saving settings ...",
+          "failed: Saving settings | {root}/profile/.wslconfig cannot be used — it is saved as "
+          "UTF-16 BE, not UTF-8; save it as UTF-8"},
+         [](Machine& m) {
+             EXPECT_EQ(test::read_file(m.wslconfig()),
+                       std::string("\xFE\xFF\0[\0w\0s\0l\0\x32\0]", 14));
+             EXPECT_FALSE(fs::exists(m.settings_file()));
          }},
         {"a .wslconfig that cannot be parsed is left alone and the proxy is not saved",
          [](Machine& m) { test::write_file(m.wslconfig(), "[wsl2\r\nmemory=8GB\r\n"); },

@@ -208,7 +208,8 @@ bool pump_until(test::ManualUiHost& ui, const std::function<bool()>& done) {
 // lands in the credential store and never in settings.json.
 TEST(SettingsEndToEnd, SaveAndReadBack) {
     test::FakeHost host;
-    test::write_file(host.profile / ".wslconfig", "[wsl2]\nswap=0\nmemory=2GB\n\n[other]\nkey=1\n");
+    test::write_file(host.profile / ".wslconfig",
+                     "[wsl2]\n# no swap here\nswap=0\nmemory=2GB\n\n[other]\nkey=1\n");
     test::ManualUiHost ui;
     auto created = Karv::create(ui);
     ASSERT_TRUE(created.ok()) << created.error().text();
@@ -239,6 +240,8 @@ TEST(SettingsEndToEnd, SaveAndReadBack) {
     EXPECT_NE(wslconfig.find("processors=4"), std::string::npos) << wslconfig;
     EXPECT_NE(wslconfig.find("networkingMode=mirrored"), std::string::npos) << wslconfig;
     EXPECT_NE(wslconfig.find("swap=0"), std::string::npos) << "the rest of the file stays";
+    EXPECT_NE(wslconfig.find("[wsl2]\r\n# no swap here\r\nswap=0\r\n"), std::string::npos)
+        << "and so do the user's notes: " << wslconfig;
     EXPECT_NE(wslconfig.find("[other]"), std::string::npos);
     std::string settings_json = test::read_file(host.data_dir() / "settings.json");
     EXPECT_EQ(settings_json.find("s3cret"), std::string::npos) << settings_json;

@@ -211,8 +211,21 @@ const IniSection* first_section(const IniDocument& doc, std::string_view name) {
     return nullptr;
 }
 
+// The comments below a removed pair move up with the pairs around them.
 void remove_key(IniSection& section, std::string_view key) {
-    std::erase_if(section.pairs, [&](const auto& pair) { return pair.first == key; });
+    for (size_t i = section.pairs.size(); i-- > 0;) {
+        if (section.pairs[i].first != key)
+            continue;
+        section.pairs.erase(section.pairs.begin() + static_cast<std::ptrdiff_t>(i));
+        for (auto& comment : section.comments)
+            if (comment.before > i)
+                --comment.before;
+    }
+}
+
+void write_line(std::string& out, std::string_view text, std::string_view line_end) {
+    out += text;
+    out += line_end;
 }
 
 } // namespace
@@ -232,6 +245,15 @@ Result<IniDocument> parse_ini(std::string_view text) {
     auto lines = split_lines(text);
     std::optional<std::string> pending_key; // a key still looking for its '=' or ':'
     size_t pending_from = 0;
+    // Comment lines not yet placed: the block right above a header goes with that header; any
+    // other comment stays in its section, before the next pair or after the last one.
+    std::vector<std::string> comments;
+    auto place_comments = [&] {
+        IniSection& section = doc.sections.back();
+        for (auto& comment : comments)
+            section.comments.push_back(IniComment{section.pairs.size(), std::move(comment)});
+        comments.clear();
+    };
 
     // A value runs to the end of its line: a backslash at its end continues nothing.
     auto add_pair = [&](std::string_view raw_key, std::string_view raw_value) {
@@ -239,6 +261,7 @@ Result<IniDocument> parse_ini(std::string_view text) {
         auto value = finish(raw_value, true);
         if (!key || !value)
             return false;
+        place_comments();
         doc.sections.back().pairs.emplace_back(std::move(*key), std::move(*value));
         return true;
     };
@@ -260,10 +283,15 @@ Result<IniDocument> parse_ini(std::string_view text) {
             continue;
         }
         std::string_view trimmed = trim_blanks(line);
-        if (trimmed.empty())
+        if (trimmed.empty()) {
+            // Comments a blank line away from the next header are not about that section.
+            place_comments();
             continue;
-        if (line.front() == ';' || line.front() == '#')
+        }
+        if (line.front() == ';' || line.front() == '#') {
+            comments.emplace_back(line);
             continue;
+        }
         char first = trimmed.front();
         if (first == ';' || first == '#')
             return fault(i, "a comment that does not start in the first column");
@@ -273,8 +301,9 @@ Result<IniDocument> parse_ini(std::string_view text) {
             size_t close = trimmed.find(']');
             if (close == std::string_view::npos || !trim_blanks(trimmed.substr(close + 1)).empty())
                 return fault(i, "a section header that does not end with \"]\"");
-            doc.sections.push_back(
-                IniSection{std::string(trim_blanks(trimmed.substr(1, close - 1))), {}});
+            doc.sections.push_back(IniSection{
+                std::string(trim_blanks(trimmed.substr(1, close - 1))), {}, std::move(comments)});
+            comments.clear();
             continue;
         }
         size_t sep = find_separator(line);
@@ -288,6 +317,7 @@ Result<IniDocument> parse_ini(std::string_view text) {
     }
     if (pending_key)
         return fault(pending_from, "a key without \"=\" or \":\" after it");
+    place_comments();
     return doc;
 }
 
@@ -297,18 +327,25 @@ std::string ini_text(const IniDocument& doc, std::string_view line_end) {
     for (const auto& section : doc.sections) {
         if (!section.pairs.empty() && pairs_written)
             out += line_end;
+        for (const auto& comment : section.header_comments)
+            write_line(out, comment, line_end);
         if (section.name) {
             out += '[';
             out += *section.name;
             out += ']';
             out += line_end;
         }
-        for (const auto& [key, value] : section.pairs) {
-            escape_into(out, key);
+        auto comment = section.comments.begin();
+        for (size_t i = 0; i < section.pairs.size(); ++i) {
+            for (; comment != section.comments.end() && comment->before <= i; ++comment)
+                write_line(out, comment->text, line_end);
+            escape_into(out, section.pairs[i].first);
             out += '=';
-            escape_into(out, value);
+            escape_into(out, section.pairs[i].second);
             out += line_end;
         }
+        for (; comment != section.comments.end(); ++comment)
+            write_line(out, comment->text, line_end);
         if (!section.pairs.empty())
             pairs_written = true;
     }

@@ -1,9 +1,10 @@
 #pragma once
-// An INI document that keeps the order of its sections and keys, with the reader and writer
-// for .wslconfig and /etc/wsl.conf.
+// An INI document that keeps the order of its sections and keys, and the user's comment lines
+// in their place among them, with the reader and writer for .wslconfig and /etc/wsl.conf.
 
 #include "core/error.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,23 @@
 
 namespace karv {
 
+// A comment line as the file had it, its ";" or "#" included; it stands before the pair at
+// index `before` of its section, or after the last pair when `before` is the pair count.
+struct IniComment {
+    std::size_t before = 0;
+    std::string text;
+    bool operator==(const IniComment&) const = default;
+};
+
 struct IniSection {
     // None for the unnamed section that holds the keys before the first header.
     std::optional<std::string> name;
     std::vector<std::pair<std::string, std::string>> pairs;
+    // The comment lines right above the header line, with no blank line between: they speak of
+    // the section that follows.
+    std::vector<std::string> header_comments;
+    // The comment lines below the header, in file order.
+    std::vector<IniComment> comments;
     bool operator==(const IniSection&) const = default;
 };
 
@@ -26,16 +40,20 @@ struct IniDocument {
 };
 
 // An error "line N: <what>" when the text breaks the reading rules; never a partial document.
+// Comment lines are kept; blank lines are not (the writer places its own).
 Result<IniDocument> parse_ini(std::string_view text);
 
-// Every line ends with `line_end`: CR LF for Windows-side files, LF inside Linux.
+// Every line ends with `line_end`: CR LF for Windows-side files, LF inside Linux. Comment lines
+// are written as they were read; the blank line before a section with pairs comes before the
+// comment lines above its header.
 std::string ini_text(const IniDocument& doc, std::string_view line_end = "\r\n");
 
 std::string ini_get(const IniDocument& doc, std::string_view section, std::string_view key,
                     std::string_view fallback);
 
 // With a value, the key moves to the end of the first section of that name (created at the
-// end of the document when missing); without one, every value of the key is removed.
+// end of the document when missing); without one, every value of the key is removed. Comment
+// lines stay where they are among the pairs that remain.
 void set_or_remove_key(IniDocument& doc, std::string_view section, std::string_view key,
                        const std::optional<std::string>& value);
 

@@ -10,7 +10,8 @@ namespace karv {
 
 std::string wsl_conf_script(const IniDocument& doc) {
     // The marker is quoted, so the shell expands nothing in the text; every line of the text
-    // is a header, a line holding "=", or blank, so none of them can end it early.
+    // is a header, a line holding "=", a comment starting with ";" or "#", or blank, so none of
+    // them can end it early.
     return "cp /etc/wsl.conf /etc/wsl.conf.bak 2>/dev/null || true\n"
            "cat > /etc/wsl.conf <<'KARV_EOF'\n" +
            ini_text(doc, "\n") + "KARV_EOF\n";

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <optional>
 
 namespace karv {
 namespace fs = std::filesystem;
@@ -16,23 +17,66 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// The document and whether the file began with a UTF-8 byte-order mark, which a Windows editor
+// may have put there and which a write gives back.
+struct WslconfigFile {
+    IniDocument doc;
+    bool bom = false;
+};
+
+// The UTF-16 form of a file that Notepad or PowerShell saved as "Unicode": by its byte-order
+// mark, or by a first character that is ASCII with a NUL beside it. Read as UTF-8 such a file
+// would fault on its first line end for a reason that does not say what is wrong.
+std::optional<std::string_view> utf16_form(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE"))
+        return "UTF-16 LE";
+    if (bytes.starts_with("\xFE\xFF"))
+        return "UTF-16 BE";
+    if (bytes.size() < 2)
+        return std::nullopt;
+    auto ascii = [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; };
+    if (ascii(bytes[0]) && bytes[1] == '\0')
+        return "UTF-16 LE";
+    if (bytes[0] == '\0' && ascii(bytes[1]))
+        return "UTF-16 BE";
+    return std::nullopt;
+}
+
 // The document of the file; a missing file is an empty one.
-Result<IniDocument> read_document(const FileText& file, const fs::path& path) {
+Result<WslconfigFile> read_document(const FileText& file, const fs::path& path) {
     if (file.state == FileText::State::Missing)
-        return IniDocument{};
+        return WslconfigFile{};
     auto unusable = [&](const std::string& fault) {
         return error_message(fmt::format("{} cannot be used — {}", path_text(path), fault));
     };
     if (file.state == FileText::State::Unreadable)
         return unusable(file.reason);
     std::string_view text = file.bytes;
-    // Windows editors may save the file with a byte-order mark; it is not part of the text.
-    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+    if (auto form = utf16_form(text))
+        return unusable(fmt::format("it is saved as {}, not UTF-8; save it as UTF-8", *form));
+    WslconfigFile read;
+    read.bom = text.starts_with(kUtf8Bom);
+    if (read.bom)
         text.remove_prefix(kUtf8Bom.size());
     auto doc = parse_ini(text);
     if (!doc)
         return unusable(doc.error().text());
-    return doc;
+    read.doc = std::move(*doc);
+    return read;
+}
+
+Result<WslconfigFile> read_wslconfig_file() {
+    auto path = wslconfig_path();
+    return read_document(read_whole_file(path), path);
+}
+
+Status write_wslconfig_file(const IniDocument& doc, bool bom) {
+    fs::path path = wslconfig_path();
+    KARV_TRY(
+        write_file_atomically(path, (bom ? std::string(kUtf8Bom) : "") + ini_text(doc, "\r\n")));
+    report_line(
+        fmt::format("{} written — run `karv shutdown` for it to take effect", path_text(path)));
+    return success();
 }
 
 } // namespace
@@ -44,8 +88,10 @@ fs::path wslconfig_path() {
 }
 
 Result<IniDocument> read_wslconfig() {
-    auto path = wslconfig_path();
-    return read_document(read_whole_file(path), path);
+    auto file = read_wslconfig_file();
+    if (!file)
+        return std::move(file).error();
+    return std::move(file->doc);
 }
 
 std::string wslconfig_networking_mode() {
@@ -58,22 +104,18 @@ std::string wslconfig_networking_mode() {
 }
 
 Status write_wslconfig(const IniDocument& doc) {
-    fs::path path = wslconfig_path();
-    KARV_TRY(write_file_atomically(path, ini_text(doc, "\r\n")));
-    report_line(
-        fmt::format("{} written — run `karv shutdown` for it to take effect", path_text(path)));
-    return success();
+    return write_wslconfig_file(doc, false);
 }
 
 Status update_wslconfig(const std::function<void(IniDocument&)>& change) {
     auto lock = lock_for_update(wslconfig_path());
     if (!lock)
         return std::move(lock).error();
-    auto doc = read_wslconfig();
-    if (!doc)
-        return std::move(doc).error();
-    change(*doc);
-    return write_wslconfig(*doc);
+    auto file = read_wslconfig_file();
+    if (!file)
+        return std::move(file).error();
+    change(file->doc);
+    return write_wslconfig_file(file->doc, file->bom);
 }
 
 } // namespace karv

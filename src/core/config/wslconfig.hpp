@@ -13,7 +13,8 @@ namespace karv {
 std::filesystem::path wslconfig_path();
 // A missing file is an empty document. WSL itself reads this file, so one that exists but cannot
 // be read or parsed is never taken for empty: the error "{path} cannot be used — {fault}" names
-// the reader's fault ("line N: ...", or the system's text).
+// the reader's fault ("line N: ...", the system's text, or the UTF-16 form the file is saved in).
+// A UTF-8 byte-order mark is no fault.
 Result<IniDocument> read_wslconfig();
 // networkingMode of [wsl2] in lower case, "nat" when not set or when the file cannot be used.
 std::string wslconfig_networking_mode();
@@ -21,7 +22,8 @@ std::string wslconfig_networking_mode();
 Status write_wslconfig(const IniDocument& doc);
 // Reads the file, applies `change` and writes it back, holding the lock file .wslconfig.lock
 // from the read to the write, so two programs changing it at once both keep their change. A file
-// that cannot be used stays as it is and its error is returned.
+// that cannot be used stays as it is and its error is returned. The comment lines and a UTF-8
+// byte-order mark of the file are written back.
 Status update_wslconfig(const std::function<void(IniDocument&)>& change);
 
 // The distribution's /etc/wsl.conf; an empty document when it is missing or cannot be had.
