@@ -26,12 +26,13 @@ std::vector<std::string> split_lines(std::string_view text) {
     }
 }
 
-// The cell's text as lines of at most `width` characters: words fill a line greedily, a word
-// longer than the line is cut between characters, and nothing is dropped.
+// The cell's text as lines of at most `width` columns: words fill a line greedily, a word
+// wider than the line is cut between characters, and nothing is dropped. Only a character
+// wider than the whole column makes a line wider than `width`.
 std::vector<std::string> wrap(std::string_view text, std::size_t width) {
     std::vector<std::string> out;
     for (const auto& line : split_lines(text)) {
-        if (char_count(line) <= width) {
+        if (display_width(line) <= width) {
             out.push_back(line);
             continue;
         }
@@ -46,20 +47,23 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
         while (pos <= line.size()) {
             auto blank = line.find(' ', pos);
             std::string_view word = std::string_view(line).substr(pos, blank - pos);
-            std::size_t word_width = char_count(word);
-            std::size_t needed = current_width == 0 ? word_width : current_width + 1 + word_width;
+            std::size_t word_width = display_width(word);
+            std::size_t needed = current.empty() ? word_width : current_width + 1 + word_width;
             if (needed <= width) {
-                if (current_width != 0)
+                if (!current.empty())
                     current += ' ';
                 current += word;
                 current_width = needed;
             } else {
-                if (current_width != 0)
+                if (!current.empty())
                     flush();
-                for (auto& piece : split_chars(word, width)) {
-                    current = piece;
-                    current_width = char_count(piece);
-                    if (current_width == width)
+                auto pieces = split_by_width(word, width);
+                for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
+                    out.push_back(pieces[i]);
+                if (!pieces.empty()) {
+                    current = pieces.back();
+                    current_width = display_width(current);
+                    if (current_width >= width)
                         flush();
                 }
             }
@@ -67,18 +71,27 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
                 break;
             pos = blank + 1;
         }
-        if (current_width != 0 || out.empty())
+        if (!current.empty() || out.empty())
             out.push_back(current);
     }
     return out;
 }
 
-std::vector<std::size_t> natural_widths(const Table& table) {
-    std::vector<std::size_t> widths(table.header.size(), 0);
+struct ColumnWidths {
+    std::vector<std::size_t> natural; // the widest line of each column, header included
+    std::vector<std::size_t> least;   // the widest single character of each column, at least 1
+};
+
+ColumnWidths column_widths(const Table& table) {
+    std::size_t n = table.header.size();
+    ColumnWidths widths{std::vector<std::size_t>(n, 0), std::vector<std::size_t>(n, 1)};
     auto widen = [&](const std::vector<std::string>& cells) {
-        for (std::size_t i = 0; i < widths.size() && i < cells.size(); ++i)
+        for (std::size_t i = 0; i < n && i < cells.size(); ++i) {
             for (const auto& line : split_lines(cells[i]))
-                widths[i] = std::max(widths[i], char_count(line));
+                widths.natural[i] = std::max(widths.natural[i], display_width(line));
+            for (const auto& piece : split_by_width(cells[i], 1))
+                widths.least[i] = std::max(widths.least[i], display_width(piece));
+        }
     };
     widen(table.header);
     for (const auto& row : table.rows)
@@ -87,13 +100,15 @@ std::vector<std::size_t> natural_widths(const Table& table) {
 }
 
 // Narrows the columns so the whole line fits `limit`: columns narrower than an even share keep
-// their width, the others share what is left. A column never gets narrower than one character.
-void fit(std::vector<std::size_t>& widths, std::size_t limit) {
+// their width, the others share what is left. A column never gets narrower than its widest
+// character, so every line of the table keeps the same width.
+std::vector<std::size_t> fit(const ColumnWidths& columns, std::size_t limit) {
+    std::vector<std::size_t> widths = columns.natural;
     std::size_t n = widths.size();
     std::size_t chrome = 2 * n + (n - 1);
     std::size_t content = std::accumulate(widths.begin(), widths.end(), std::size_t{0});
     if (chrome + content <= limit)
-        return;
+        return widths;
     std::size_t budget = limit > chrome ? limit - chrome : 0;
     std::vector<bool> settled(n, false);
     std::size_t open = n;
@@ -111,15 +126,16 @@ void fit(std::vector<std::size_t>& widths, std::size_t limit) {
             break;
     }
     if (open == 0)
-        return;
+        return widths;
     std::size_t share = budget / open;
     std::size_t extra = budget % open;
     for (std::size_t i = 0; i < n; ++i)
         if (!settled[i]) {
-            widths[i] = std::max<std::size_t>(1, share + (extra ? 1 : 0));
+            widths[i] = std::max(columns.least[i], share + (extra ? 1 : 0));
             if (extra)
                 --extra;
         }
+    return widths;
 }
 
 std::string repeat(std::string_view piece, std::size_t count) {
@@ -148,7 +164,7 @@ void render_row(const std::vector<std::string>& cells, const std::vector<std::si
             std::string text = row < wrapped[i].size() ? wrapped[i][row] : std::string();
             line += ' ';
             line += text;
-            line += std::string(widths[i] - std::min(widths[i], char_count(text)), ' ');
+            line += std::string(widths[i] - std::min(widths[i], display_width(text)), ' ');
             line += ' ';
         }
         lines.push_back(std::move(line));
@@ -168,9 +184,8 @@ void add_table_row(Table& table, std::vector<std::string> cells) {
 std::string render_table(const Table& table, std::optional<std::size_t> width_limit) {
     if (table.header.empty())
         return {};
-    auto widths = natural_widths(table);
-    if (width_limit)
-        fit(widths, *width_limit);
+    auto columns = column_widths(table);
+    auto widths = width_limit ? fit(columns, *width_limit) : columns.natural;
     std::size_t length = std::accumulate(widths.begin(), widths.end(), std::size_t{0}) +
                          2 * widths.size() + (widths.size() - 1);
 

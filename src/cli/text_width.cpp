@@ -1,23 +1,25 @@
 #include "cli/text_width.hpp"
 
+#include "cli/char_width.hpp"
+#include "core/text/unicode.hpp"
+
 namespace karv::cli {
 
 namespace {
 
-// The length in bytes of the character starting at `text[0]`.
-std::size_t char_length(std::string_view text) {
-    auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x06 ? 2
-                         : (lead >> 4) == 0x0E ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 1;
-    if (length > text.size())
-        return 1;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-            return 1;
-    return length;
+struct Char {
+    std::size_t bytes;
+    std::size_t width;
+};
+
+// The character at the start of `text`. A lone surrogate of WTF-8 is one character; a byte
+// that starts no valid sequence stands for one character of one column.
+Char first_char(std::string_view text) {
+    char32_t code_point = 0;
+    std::size_t length = unicode::decode_utf8(text, code_point, true);
+    if (length == 0)
+        return {1, 1};
+    return {length, char_width(code_point)};
 }
 
 } // namespace
@@ -25,20 +27,36 @@ std::size_t char_length(std::string_view text) {
 std::size_t char_count(std::string_view text) {
     std::size_t count = 0;
     while (!text.empty()) {
-        text.remove_prefix(char_length(text));
+        text.remove_prefix(first_char(text).bytes);
         ++count;
     }
     return count;
 }
 
-std::vector<std::string> split_chars(std::string_view text, std::size_t width) {
+std::size_t display_width(std::string_view text) {
+    std::size_t width = 0;
+    while (!text.empty()) {
+        auto c = first_char(text);
+        text.remove_prefix(c.bytes);
+        width += c.width;
+    }
+    return width;
+}
+
+std::vector<std::string> split_by_width(std::string_view text, std::size_t width) {
     std::vector<std::string> pieces;
     if (width == 0)
         width = 1;
     while (!text.empty()) {
         std::size_t bytes = 0;
-        for (std::size_t chars = 0; chars < width && bytes < text.size(); ++chars)
-            bytes += char_length(text.substr(bytes));
+        std::size_t used = 0;
+        while (bytes < text.size()) {
+            auto c = first_char(text.substr(bytes));
+            if (used + c.width > width && used != 0)
+                break;
+            bytes += c.bytes;
+            used += c.width;
+        }
         pieces.emplace_back(text.substr(0, bytes));
         text.remove_prefix(bytes);
     }

@@ -369,6 +369,20 @@ TEST_F(CliHostTest, CodeRefusesANameCmdWouldRunOrRedirect) {
         EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
 }
 
+// The saved start directory reaches code.cmd's second reading too: one that would bring in a
+// variable's text there is refused, and nothing runs.
+TEST_F(CliHostTest, CodeRefusesASavedStartDirectoryWithAVariable) {
+    Settings s;
+    s.directories["dev"] = "~/%KARVX%/sub";
+    ASSERT_TRUE(save_settings(s).ok());
+    host.set_env("KARVX", "x&pwned&");
+    auto run = karv({"code", "dev"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.stderr_text, "error: ~/%KARVX%/sub: VS Code cannot be opened in a directory "
+                               "whose name holds any of \" & | < > ^ % !\n");
+    EXPECT_TRUE(host.calls().empty()) << host.calls().front().front();
+}
+
 // Without a display the window cannot open: the run ends at once with the reason, and nothing
 // was asked of WSL (no worker, no job).
 TEST_F(CliHostTest, GuiWithoutADisplayEndsWithTheReason) {

@@ -85,6 +85,24 @@ TEST_F(DistroCommands, TheMarkerLineFollowsATableWithoutDefault) {
         << out.stdout_text;
 }
 
+// Han, kana and emoji take two columns of a terminal and a combining accent none: the rows
+// line up by what the terminal shows, not by characters.
+TEST_F(DistroCommands, ListLinesUpWideCharactersAndCombiningMarks) {
+    host.import_distribution("\u5c71\u7530", true);                          // 山田
+    host.import_distribution("\u65e5\u672c\u8a9e\u30c6\u30b9\u30c8", false); // 日本語テスト
+    host.import_distribution("\U0001F600", true);                            // 😀
+    host.import_distribution("Jose\u0301", false);                           // José
+    auto out = host.run_karv({"list"});
+    EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+    EXPECT_EQ(out.stdout_text,
+              thin(44) + "\n" + " Name           State     Version   Managed \n" + thick(44) +
+                  "\n" + " \u5c71\u7530 *         Stopped   2         yes     \n" + thin(44) +
+                  "\n" + " \u65e5\u672c\u8a9e\u30c6\u30b9\u30c8   Stopped   2         no      \n" +
+                  thin(44) + "\n" + " \U0001F600             Stopped   2         yes     \n" +
+                  thin(44) + "\n" + " Jose\u0301           Stopped   2         no      \n" +
+                  thin(44) + "\n" + "* default distribution\n");
+}
+
 TEST_F(DistroCommands, InfoOfARunningDistributionAndOfAnUnknownName) {
     auto folder = host.import_distribution("dev", true);
     host.set_running("dev");

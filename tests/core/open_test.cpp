@@ -109,10 +109,10 @@ TEST_F(OpenTest, AFolderNamedWtExeIsNotWindowsTerminal) {
 }
 
 TEST_F(OpenTest, CodeOpensTheRemoteThroughCmd) {
-    ASSERT_TRUE(open_in_code("dev", "/home/me/100% (new)").ok());
+    ASSERT_TRUE(open_in_code("dev", "/home/me/my (new) work").ok());
     auto calls = test::wait_for_calls(host, "code.exe");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (Call{"code.exe", "--remote", "wsl+dev", "/home/me/100% (new)"}));
+    EXPECT_EQ(calls[0], (Call{"code.exe", "--remote", "wsl+dev", "/home/me/my (new) work"}));
     // cmd runs the line without AutoRun commands or "!" expansion, and "/s" takes off only the
     // pair of quotes around it.
     auto shells = host.calls_of("cmd.exe");
@@ -121,13 +121,20 @@ TEST_F(OpenTest, CodeOpensTheRemoteThroughCmd) {
     EXPECT_TRUE(shells[0][1].starts_with("/d /v:off /s /c \"code --remote wsl+dev ^\"/home/"))
         << shells[0][1];
     EXPECT_TRUE(shells[0][1].ends_with("^\"\"")) << shells[0][1];
+}
 
-    // code.cmd reads its arguments once more, unquoted where they hold no blank.
-    auto refused = open_in_code("dev", "/srv/x&calc");
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().text(), "/srv/x&calc: VS Code cannot be opened in a directory whose "
-                                      "name holds any of \" & | < > ^");
-    EXPECT_EQ(host.calls_of("cmd.exe").size(), 1u);
+// code.cmd reads its arguments once more, unquoted where they hold no blank: each of these
+// would start a command, redirect, escape or bring in a variable's text there.
+TEST_F(OpenTest, CodeRefusesAStartDirectoryCmdWouldReadAsCommandsBeforeAnythingRuns) {
+    for (std::string directory : {"/srv/a\"b", "/srv/x&calc", "/srv/x|calc", "/srv/x<in",
+                                  "/srv/x>out", "/srv/x^y", "~/%KARVX%/sub", "~/!KARVX!/sub"}) {
+        SCOPED_TRACE(directory);
+        auto refused = open_in_code("dev", directory);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().text(), directory + ": VS Code cannot be opened in a directory "
+                                                      "whose name holds any of \" & | < > ^ % !");
+    }
+    EXPECT_TRUE(host.calls().empty()) << host.calls().front().front();
 }
 
 // Names WSL may hold that code.cmd's second reading would act on.

@@ -131,6 +131,20 @@ TEST_F(OpenMachine, EachOpenerStartsItsProgramOrLogsWhyNot) {
     }
 }
 
+// The window opens VS Code in the saved start directory through the same check as the command
+// line: one that code.cmd would read a variable into is refused, and nothing starts.
+TEST_F(OpenMachine, CodeRefusesASavedStartDirectoryWithAVariable) {
+    Settings settings;
+    settings.directories["dev"] = "/srv/!KARVX!";
+    ASSERT_TRUE(save_settings(settings).ok());
+    std::filesystem::remove(host.state / "calls.log");
+    click_for("dev", "code");
+    EXPECT_EQ(karv->log, (std::vector<std::string>{
+                             "error: /srv/!KARVX!: VS Code cannot be opened in a directory whose "
+                             "name holds any of \" & | < > ^ % !"}));
+    EXPECT_TRUE(host.calls().empty()) << host.calls().front().front();
+}
+
 // Pumps the worker's events into the view until `done` holds.
 bool pump_until(Karv& karv, test::ManualUiHost& ui, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

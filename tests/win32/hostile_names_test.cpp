@@ -3,6 +3,7 @@
 // would reach a command line or a path, and runs or writes nothing for them.
 
 #include "core/lifecycle/file_io.hpp"
+#include "core/settings/settings.hpp"
 #include "support/fake_host.hpp"
 #include "win32_support.hpp"
 
@@ -58,6 +59,28 @@ TEST_F(WindowsHostileNames, CodeRefusesANameCmdWouldRunOrRedirect) {
         auto run = host.run_karv({"code", name});
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.stderr_text, "error: " + name + kCodeRefusal);
+    }
+    for (const char* tool : {"code.exe", "pwned.exe"})
+        EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
+}
+
+// The saved start directory reaches code.cmd's second reading as well: there "%KARVX%" would
+// bring in a variable's text, and with it commands. karv.exe refuses such a directory, and
+// nothing starts.
+TEST_F(WindowsHostileNames, CodeRefusesAStartDirectoryCmdWouldReadAsCommands) {
+    const std::string name = win32_test::unique_name("c");
+    add(name);
+    host.set_env("KARVX", "x&pwned&");
+    for (std::string directory : {"~/%KARVX%/sub", "~/!KARVX!/sub", "/srv/x|pwned"}) {
+        SCOPED_TRACE(directory);
+        Settings settings;
+        settings.directories[name] = directory;
+        ASSERT_TRUE(save_settings(settings).ok());
+        auto run = host.run_karv({"code", name});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.stderr_text, "error: " + directory +
+                                       ": VS Code cannot be opened in a directory whose name "
+                                       "holds any of \" & | < > ^ % !\n");
     }
     for (const char* tool : {"code.exe", "pwned.exe"})
         EXPECT_TRUE(host.calls_of(tool).empty()) << tool;

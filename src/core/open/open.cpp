@@ -153,14 +153,16 @@ Status open_in_code(std::string_view name, std::string_view directory) {
                                          "name holds any of \" & | < > ^ % ! ( ) or a control "
                                          "character",
                                          name));
-    KARV_TRY(require_registered(name));
     // VS Code's `code` is a batch file (code.cmd) that hands its arguments on with %*, so cmd
     // reads them a second time, where an argument without blanks is not quoted: these
-    // characters would start commands or redirections there.
-    if (directory.find_first_of("\"&|<>^") != std::string_view::npos)
-        return error_message(fmt::format(
-            "{}: VS Code cannot be opened in a directory whose name holds any of \" & | < > ^",
-            directory));
+    // characters would start commands or redirections there, and "%name%" or "!name!" would
+    // bring in a variable's text, quoted or not. Checked here, before anything runs, so the
+    // command line and the window refuse the same directories.
+    if (directory.find_first_of("\"&|<>^%!") != std::string_view::npos)
+        return error_message(fmt::format("{}: VS Code cannot be opened in a directory whose "
+                                         "name holds any of \" & | < > ^ % !",
+                                         directory));
+    KARV_TRY(require_registered(name));
     return start_through_cmd(
         {"code", "--remote", fmt::format("wsl+{}", name), std::string(directory)});
 }

@@ -15,8 +15,8 @@ std::string unc_path(std::string_view name, std::string_view path);
 
 Status open_in_explorer(std::string_view name, std::string_view path);
 // VS Code's launcher (code.cmd) reads its arguments through cmd a second time: a name holding
-// any of " & | < > ^ % ! ( ) or a control character, and a directory holding any of " & | < > ^,
-// is refused with an error before any program runs.
+// any of " & | < > ^ % ! ( ) or a control character, and a directory holding any of
+// " & | < > ^ % !, is refused with an error before any program runs.
 Status open_in_code(std::string_view name, std::string_view directory);
 Status open_terminal(std::string_view name, std::string_view directory,
                      const platform::EnvList& exports);
