@@ -213,6 +213,20 @@ TEST_F(DiskCommands, ADefaultUserProbeThatFailsIsNoMissingUser) {
     EXPECT_EQ(find_distro_record("boxed")->default_uid, 1000u);
 }
 
+TEST_F(DiskCommands, MoveRefusesAnotherMachinesFolder) {
+    add_distro("dev");
+    auto dev2 = add_distro("dev2");
+    test::write_file(dev2 / "ext4.vhdx", "dev2's data");
+    auto moved = karv({"move", "dev", dev2.string()});
+    EXPECT_EQ(moved.status, 1);
+    EXPECT_EQ(moved.out, "");
+    EXPECT_EQ(moved.err, "error: dev: " + dev2.string() +
+                             " is where dev2 keeps its disk — choose another folder\n");
+    EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
+    EXPECT_EQ(distro("dev")["base_path"], (host.root / "disks" / "dev").string());
+    EXPECT_EQ(prompts(), 0u);
+}
+
 TEST_F(DiskCommands, MoveCompactSparseDefaultShutdown) {
     add_distro("dev");
     auto target = host.root / "D drive" / "dev";
