@@ -167,6 +167,38 @@ TEST_F(CliHostTest, ForwardAddListRemoveAndTheSavedRecord) {
     EXPECT_EQ(karv({"forward", "list"}).stdout_text, "No port forwarding rules.\n");
 }
 
+// A stored proxy password the store cannot give back may still be the user's: a save that
+// changes something else (here a forward) goes on and leaves it exactly as it was.
+TEST_F(CliHostTest, ASaveLeavesAStoredPasswordItCannotReadAsItWas) {
+    auto credential = host.host / "karv-host" / "credentials" / "karv%2Fproxy.json";
+    const struct {
+        std::string damage;
+        std::string text; // empty: a folder in the file's place
+    } cases[] = {
+        {"not JSON", "{not json"},
+        {"truncated", "{\"target\": \"karv/proxy\", \"user\": \"ann\", \"secr"},
+        {"no secret", "{\"target\": \"karv/proxy\", \"user\": \"ann\"}"},
+        {"a folder", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::error_code ec;
+        fs::remove_all(credential, ec);
+        if (c.text.empty())
+            fs::create_directories(credential);
+        else
+            test::write_file(credential, c.text);
+
+        auto add = karv({"forward", "add", "dev", "8081"});
+        EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
+        EXPECT_EQ(forwards()["8081"]["distro"], "dev");
+        if (c.text.empty())
+            EXPECT_TRUE(fs::is_directory(credential));
+        else
+            EXPECT_EQ(test::read_file(credential), c.text);
+    }
+}
+
 TEST_F(CliHostTest, ForwardFailuresLeaveTheRecordAsItWas) {
     auto stopped = karv({"forward", "add", "old", "8080"});
     EXPECT_EQ(stopped.exit_code, 1);

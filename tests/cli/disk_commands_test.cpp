@@ -147,6 +147,86 @@ TEST_F(DiskCommands, UnfinishedRestoresAndShutdownsFailTheCommand) {
         EXPECT_NE(call[0], "--manage");
 }
 
+// Only id's own "no such user" (status 1, nothing on standard output) tells that the machine
+// has no uid 1000. Any other answer leaves its default user unknown: the command fails instead
+// of reporting a machine that would log in as root.
+TEST_F(DiskCommands, ADefaultUserProbeThatFailsIsNoMissingUser) {
+    add_distro("dev"); // uid 1000 is box
+    add_distro("bare");
+    auto all = distros();
+    for (auto& d : all)
+        if (d["name"] == "bare")
+            d["users"] = {{"0", "root"}};
+    test::write_file(host.state / "distros.json", all.dump());
+    const std::map<std::string, fs::path> backups = {
+        {"dev", host.root / "dev.tar"},
+        {"bare", write_backup(host.root / "bare.tar", {{"0", "root"}})}};
+    ASSERT_EQ(karv({"export", "dev", backups.at("dev").string()}).status, 0);
+
+    struct Case {
+        std::string switch_name, value;
+        std::string source; // whose backup is restored or cloned
+        std::string reason;
+    };
+    const std::string id_message = "id: \xe2\x80\x98"
+                                   "1000\xe2\x80\x99: no such user";
+    const Case cases[] = {
+        {"fault-wsl.exe", "fail id -un 1000", "dev", "simulated failure of wsl.exe"},
+        // wsl.exe's own errors come on standard output.
+        {"fault-wsl.exe", "fail-out id -un 1000", "dev", "simulated failure of wsl.exe"},
+        {"fault-wsl.exe", "crash id -un 1000", "dev", "exit code "},
+        {"fault-wsl.exe", "garbage id -un 1000", "dev", "the answer could not be decoded"},
+        {"fault-wsl.exe", "silent id -un 1000", "dev", "exit code 0"},
+        {"id-message", "stdout", "bare", id_message},
+        {"id-message", "both", "bare", id_message},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const std::string command : {"restore", "clone"}) {
+            std::string name = command + std::to_string(n++);
+            SCOPED_TRACE(c.value + " " + command);
+            host.set_switch(c.switch_name, c.value);
+            auto run = command == "restore" ? karv({"restore", name, backups.at(c.source).string()})
+                                            : karv({"clone", c.source, name});
+            host.clear_switch(c.switch_name);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out.find(name + ": imported\n"), std::string::npos) << run.out;
+            std::string lead =
+                "error: " + name + ": imported, but its default user could not be read — ";
+            if (c.reason == "exit code ")
+                EXPECT_TRUE(run.err.starts_with(lead + c.reason)) << run.err;
+            else
+                EXPECT_EQ(run.err, lead + c.reason + "\n");
+            EXPECT_EQ(distro(name)["name"], name) << "the imported machine stays";
+            auto record = find_distro_record(name);
+            ASSERT_TRUE(record.ok());
+            EXPECT_EQ(record->default_uid, 0u);
+        }
+    }
+
+    // id's message on standard error alone: no uid 1000, which is no error.
+    auto plain = karv({"restore", "plain", backups.at("bare").string()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "plain: importing bare.tar ...\nplain: imported\n");
+    auto with_box = karv({"restore", "boxed", backups.at("dev").string()});
+    EXPECT_EQ(with_box.status, 0) << with_box.err;
+    EXPECT_EQ(find_distro_record("boxed")->default_uid, 1000u);
+}
+
+TEST_F(DiskCommands, MoveRefusesAnotherMachinesFolder) {
+    add_distro("dev");
+    auto dev2 = add_distro("dev2");
+    test::write_file(dev2 / "ext4.vhdx", "dev2's data");
+    auto moved = karv({"move", "dev", dev2.string()});
+    EXPECT_EQ(moved.status, 1);
+    EXPECT_EQ(moved.out, "");
+    EXPECT_EQ(moved.err, "error: dev: " + dev2.string() +
+                             " is where dev2 keeps its disk — choose another folder\n");
+    EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
+    EXPECT_EQ(distro("dev")["base_path"], (host.root / "disks" / "dev").string());
+    EXPECT_EQ(prompts(), 0u);
+}
+
 TEST_F(DiskCommands, MoveCompactSparseDefaultShutdown) {
     add_distro("dev");
     auto target = host.root / "D drive" / "dev";

@@ -134,13 +134,13 @@ TEST_F(BackupTest, ImportGivesBoxTheDefaultUidAndNobodyElse) {
         EXPECT_EQ(reports, (std::vector<std::string>{c.name + ": importing " + c.name + ".tar ...",
                                                      c.name + ": imported"}));
     }
-    // Without uid 1000 root must answer, so that the machine is known to have answered at all.
+    // id's "no such user" is the answer that there is none: nothing else is asked.
     auto queries = calls_starting("-d");
-    ASSERT_EQ(queries.size(), 4u);
+    ASSERT_EQ(queries.size(), 3u);
     EXPECT_EQ(queries[0], (Calls::value_type{"-d", "withbox", "--user", "root", "--exec", "id",
                                              "-un", "1000"}));
-    EXPECT_EQ(queries[3],
-              (Calls::value_type{"-d", "nouser", "--user", "root", "--exec", "id", "-un", "0"}));
+    EXPECT_EQ(queries[2],
+              (Calls::value_type{"-d", "nouser", "--user", "root", "--exec", "id", "-un", "1000"}));
 }
 
 // The distribution is registered by then and stays; what failed is said, never "imported".
@@ -159,12 +159,6 @@ TEST_F(BackupTest, ADefaultUserThatCannotBeReadOrSetFailsTheImport) {
         {"failing", with_box, "fail id -un", "",
          "failing" + unread + "simulated failure of wsl.exe"},
         {"silent", with_box, "silent id -un", "", "silent" + unread + "exit code 0"},
-        // No uid 1000, and root does not answer either: that is no answer at all.
-        {"rootless",
-         {{"0", "root"}},
-         "fail id -un 0",
-         "",
-         "rootless" + unread + "simulated failure of wsl.exe"},
         {"unrecorded", with_box, "", "import-unrecorded",
          "unrecorded" + unset + "not in the registry"},
     };
@@ -186,11 +180,6 @@ TEST_F(BackupTest, ADefaultUserThatCannotBeReadOrSetFailsTheImport) {
         if (auto record = find_distro_record(c.name))
             EXPECT_EQ(record->default_uid, 0u) << c.name;
     }
-
-    // Only uid 1000 unanswered while root answers is a machine without that user: no error.
-    auto file = write_backup(host.root / "plain.tar", {{"0", "root"}});
-    host.set_switch("fault-wsl.exe", "fail id -un 1000");
-    ASSERT_TRUE(import_distribution("plain", file).ok());
 
     // A clone says so too, and its temporary tarball goes all the same.
     add_distro("dev");

@@ -94,6 +94,54 @@ TEST_F(MoveTest, AFolderBeyondAsciiReachesWslAsWritten) {
     }
 }
 
+// WSL writes ext4.vhdx into the target whatever is there: a folder that holds one, or that
+// another machine is registered at, is refused before anything is stopped, created or run.
+TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
+    auto home = add_distro("dev", "Running");
+    auto dev2 = add_distro("dev2");
+    test::write_file(dev2 / "ext4.vhdx", "dev2's data");
+    auto dev3 = add_distro("dev3"); // registered there, its disk not (yet) in the folder
+    fs::remove(dev3 / "ext4.vhdx");
+    auto stray = host.root / "old disks" / "kept";
+    test::write_file(stray / "ext4.vhdx", "an unregistered machine's disk");
+    clear_calls();
+
+    auto is_where = [](const fs::path& folder, const std::string& other) {
+        return "dev: " + folder.string() + " is where " + other +
+               " keeps its disk — choose another folder";
+    };
+    const std::string spelled = (host.root / "DISKS").string() + "\\Dev3\\";
+    const struct {
+        fs::path target;
+        std::string error;
+    } cases[] = {
+        {dev2, is_where(dev2, "dev2")},
+        {dev3, is_where(dev3, "dev3")},
+        // Windows folder names ignore letter case and the separator used.
+        {spelled, is_where(spelled, "dev3")},
+        {stray,
+         "dev: " + stray.string() + " already holds an ext4.vhdx — choose a folder without one"},
+        {home,
+         "dev: " + home.string() + " already holds an ext4.vhdx — choose a folder without one"},
+    };
+    for (const auto& c : cases) {
+        expect_error(move_distribution("dev", c.target), c.error);
+        EXPECT_TRUE(wsl_calls().empty()) << c.target;
+        EXPECT_EQ(prompts(), 0u) << c.target;
+    }
+    EXPECT_FALSE(fs::exists(host.root / "DISKS"));
+    EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
+    EXPECT_EQ(test::read_file(stray / "ext4.vhdx"), "an unregistered machine's disk");
+    EXPECT_TRUE(fs::is_regular_file(home / "ext4.vhdx"));
+    EXPECT_EQ(distro("dev")["state"], "Running");
+    EXPECT_EQ(find_distro_record("dev")->base_path, home);
+    EXPECT_TRUE(reports.empty());
+
+    // A folder beside them is fine.
+    ASSERT_TRUE(move_distribution("dev", host.root / "disks" / "dev-new").ok());
+    EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
+}
+
 TEST_F(MoveTest, Failures) {
     add_distro("dev");
     expect_error(move_distribution("ghost", host.root / "ghost-target"),

@@ -203,6 +203,44 @@ TEST(SettingsFile, SaveCreatesTheFolderAndKeepsThePasswordInTheStore) {
     EXPECT_FALSE(stored.value());
 }
 
+// Only "no such credential" is no password. One the store cannot give back is left alone by a
+// save that does not set a new one, even when the store answers again by the time it saves.
+TEST(SettingsFile, AStoredPasswordThatCannotBeReadIsNeverDeleted) {
+    FakeHost host;
+    auto credential = host.host / "karv-host" / "credentials" / "karv%2Fproxy.json";
+    ASSERT_TRUE(platform::write_credential("karv/proxy", {"ann", "s3cret"}).ok());
+    const std::string good = test::read_file(credential);
+    test::write_file(credential, "{damaged");
+
+    ASSERT_TRUE(update_settings([](Settings& s) {
+                    s.font_scale = 1.5f;
+                    return success();
+                }).ok());
+    EXPECT_EQ(test::read_file(credential), "{damaged");
+    Settings cleared;
+    ASSERT_TRUE(save_settings(cleared).ok());
+    EXPECT_EQ(test::read_file(credential), "{damaged");
+
+    // Unreadable at the load, readable again at the save: the load never saw it.
+    ASSERT_TRUE(update_settings([&](Settings& s) {
+                    EXPECT_EQ(s.proxy.password, "");
+                    test::write_file(credential, good);
+                    return success();
+                }).ok());
+    auto kept = platform::read_credential("karv/proxy");
+    ASSERT_TRUE(kept.ok() && kept.value());
+    EXPECT_EQ(kept.value()->secret, "s3cret");
+
+    // A password the caller sets replaces it; clearing a readable one removes it.
+    test::write_file(credential, "{damaged");
+    Settings set;
+    set.proxy = {true, "proxy", "3128", "ann", "new", ""};
+    ASSERT_TRUE(save_settings(set).ok());
+    EXPECT_EQ(platform::read_credential("karv/proxy").value()->secret, "new");
+    ASSERT_TRUE(save_settings(cleared).ok());
+    EXPECT_FALSE(fs::exists(credential));
+}
+
 TEST(SettingsFile, APasswordInTheFileMovesToTheStoreOnTheNextSave) {
     FakeHost host;
     test::write_file(host.data_dir() / "settings.json",

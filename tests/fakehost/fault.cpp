@@ -47,6 +47,10 @@ std::optional<int> apply_fault(std::string_view tool, const ToolArgs& args) {
         write_err("simulated failure of " + std::string(tool) + "\r\n");
         return 1;
     }
+    if (mode == "fail-out") {
+        write_out("simulated failure of " + std::string(tool) + "\r\n");
+        return 1;
+    }
     if (mode == "hang") {
         save_json(std::string(tool) + ".caller", caller_process_id());
         wait_for_caller_to_go(600);

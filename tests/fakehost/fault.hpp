@@ -6,6 +6,8 @@
 // "<mode> <text>"; a rule with a text applies only to calls whose arguments, joined by blanks,
 // hold that text. The first rule that applies decides. Modes:
 //   fail     writes "simulated failure of <tool>" to standard error and exits with 1
+//   fail-out writes "simulated failure of <tool>" to standard output and exits with 1, as
+//            wsl.exe and netsh write their own errors
 //   hang     writes the caller's process id to "<tool>.caller" in the state folder, then waits
 //            until the caller has gone (or ten minutes)
 //   crash    ends at once as a crashed program does (a signal on Linux, an access violation's

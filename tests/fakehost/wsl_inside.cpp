@@ -35,7 +35,14 @@ int user_name(const std::string& name, const std::string& uid) {
         return wsl_failure;
     auto user = d->users.find(uid);
     if (user == d->users.end()) {
-        write_err("id: \xe2\x80\x98" + uid + "\xe2\x80\x99: no such user\n");
+        // The switch id-message ("stdout" or "both") sends id's message to standard output
+        // instead of, or as well as, standard error.
+        std::string message = "id: \xe2\x80\x98" + uid + "\xe2\x80\x99: no such user\n";
+        auto where = switch_value("id-message").value_or("stderr");
+        if (where != "stdout")
+            write_err(message);
+        if (where != "stderr")
+            write_out(message);
         return 1;
     }
     write_out(user->second + "\n");

@@ -3,6 +3,7 @@
 
 #include "core/platform/credentials.hpp"
 #include "win32_support.hpp"
+#include "wine_credentials.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,20 @@ TEST(Win32Credentials, AnEmptySecretStaysEmpty) {
     auto read = read_credential(target);
     ASSERT_TRUE(read.ok()) << read.error().text();
     EXPECT_EQ(*read, std::optional<Credential>(Credential{"box", ""}));
+    EXPECT_TRUE(delete_credential(target).ok());
+}
+
+// Only "not found" is no credential: one the store holds but cannot read is an error, so that
+// nobody takes it for an empty password and deletes it.
+TEST(Win32Credentials, ACredentialTheStoreCannotReadIsAnError) {
+    const std::string target = win32_test::unique_name("karv-test/damaged-");
+    ASSERT_TRUE(write_credential(target, {"box", "secret"}).ok());
+    if (!win32_test::damage_wine_credential(target)) {
+        EXPECT_TRUE(delete_credential(target).ok());
+        GTEST_SKIP() << "not Wine's credential store";
+    }
+    auto read = read_credential(target);
+    EXPECT_FALSE(read.ok());
     EXPECT_TRUE(delete_credential(target).ok());
 }
 

@@ -18,6 +18,7 @@
 #include "support/fake_host.hpp"
 #include "support/http_server.hpp"
 #include "win32_support.hpp"
+#include "wine_credentials.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -223,6 +224,20 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     for (const auto& arg : first_call_of("wt.exe"))
         terminal_line += arg + " ";
     EXPECT_THAT(terminal_line, HasSubstr("http://me:p%40ss%20w%C3%B6rd@proxy.example:3128"));
+    // A stored password Credential Manager cannot give back may still be the user's: the
+    // settings saves of a forward's add and remove leave it in the store.
+    if (win32_test::damage_wine_credential(std::string(platform::proxy_credential_target))) {
+        host.set_env("KARV_HOST_ELEVATED", "1");
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"forward", "add", dev, "8081"},
+              std::vector<std::string>{"forward", "remove", "8081"}}) {
+            auto saved = karv(args);
+            EXPECT_EQ(saved.exit_code, 0) << args[1] << ": " << saved.stderr_text;
+            EXPECT_FALSE(platform::read_credential(platform::proxy_credential_target).ok())
+                << args[1] << ": the damaged credential stays";
+        }
+        host.set_env("KARV_HOST_ELEVATED", std::nullopt);
+    }
 
     // The user's .wslconfig in the profile: read, then changed in place.
     test::write_file(host.profile / ".wslconfig", "[wsl2]\r\nmemory=4GB\r\n");

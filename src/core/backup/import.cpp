@@ -4,6 +4,7 @@
 #include "core/lifecycle/file_io.hpp"
 #include "core/lifecycle/seed.hpp"
 #include "core/process/failure_text.hpp"
+#include "core/process/listing_failure.hpp"
 #include "core/registry/registry.hpp"
 #include "core/report.hpp"
 #include "core/text/ascii.hpp"
@@ -34,22 +35,22 @@ bool is_virtual_disk(const fs::path& file) {
     return extension == "vhdx";
 }
 
-std::optional<std::string> user_name_of(const RunOutput& run) {
-    auto name = trim(run.stdout_text);
-    if (run.exit_code != 0 || name.empty())
-        return std::nullopt;
-    return std::string(name);
-}
-
 Result<RunOutput> ask_user_name(std::string_view name, std::uint32_t uid) {
     return run_wsl_reading(
         {"-d", std::string(name), "--user", "root", "--exec", "id", "-un", std::to_string(uid)});
 }
 
-// The name of uid 1000 inside the new distribution, or none when it has no such user. A
-// distribution that does not answer must not pass for one without that user: it would be
-// reported imported and log in as root. So when uid 1000 gives no name, root's name must come
-// back before "no such user" is believed.
+// id's own answer for a uid that names nobody: "id: '1000': no such user" on standard error,
+// status 1, nothing on standard output. wsl.exe writes its own errors on standard output, so
+// text there means the question never reached id.
+bool says_no_such_user(const RunOutput& run) {
+    return run.exit_code == 1 && trim(run.stdout_text).empty() &&
+           run.stderr_text.find("no such user") != std::string::npos;
+}
+
+// The name of uid 1000 inside the new distribution, or none when id says it has no such user.
+// Every other answer (a crash, a wsl.exe error, text that does not decode) is no answer: read
+// as "no such user", the machine would be reported imported and log in as root.
 Result<std::optional<std::string>> default_user_inside(std::string_view name) {
     auto unreadable = [&](const std::string& why) {
         return error_message(
@@ -58,14 +59,16 @@ Result<std::optional<std::string>> default_user_inside(std::string_view name) {
     auto user = ask_user_name(name, default_user_id);
     if (!user)
         return unreadable(user.error().text());
-    if (auto found = user_name_of(*user))
-        return found;
-    auto root = ask_user_name(name, 0);
-    if (!root)
-        return unreadable(root.error().text());
-    if (!user_name_of(*root))
-        return unreadable(error_head(*root));
-    return std::optional<std::string>{};
+    if (says_no_such_user(*user))
+        return std::optional<std::string>{};
+    if (user->exit_code != 0)
+        return unreadable(error_head(*user));
+    if (!decoded_cleanly(user->stdout_text))
+        return unreadable("the answer could not be decoded");
+    auto found = trim(user->stdout_text);
+    if (found.empty())
+        return unreadable(error_head(*user));
+    return std::optional<std::string>(std::string(found));
 }
 
 // The registry's text begins with the distribution's name, which the message has already.

@@ -2,6 +2,7 @@
 
 #include "core/elevation/elevated_batch.hpp"
 #include "core/lifecycle/file_io.hpp"
+#include "core/move/move_target.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/registry/registry.hpp"
 #include "core/report.hpp"
@@ -49,6 +50,7 @@ Status move_distribution(std::string_view name, const fs::path& target) {
     auto before = find_distro_record(name);
     if (!before)
         return std::move(before).error();
+    KARV_TRY(check_move_target(*before, target));
 
     auto running = is_running(name);
     if (!running)

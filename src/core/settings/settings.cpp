@@ -6,6 +6,7 @@
 #include "core/wsl/wsl.hpp"
 
 #include <mutex>
+#include <optional>
 
 namespace karv {
 namespace fs = std::filesystem;
@@ -20,22 +21,37 @@ std::timed_mutex& settings_mutex() {
     return m;
 }
 
-std::string stored_password() {
+// The password in the store: empty when there is none, none when the store cannot be read.
+std::optional<std::string> stored_password() {
+    auto stored = platform::read_credential(platform::proxy_credential_target);
+    if (!stored.ok())
+        return std::nullopt;
+    return stored.value() ? stored.value()->secret : std::string();
+}
+
+// An empty password removes the stored one, but only one that can be read: a credential the
+// store cannot give back (damaged, or the store unavailable) may still hold the user's password,
+// and a save that never saw it has no business deleting it. The save goes on without touching
+// it; so does one whose load could not read it (`unread`), even when the store answers now.
+Status store_password(const Proxy& proxy, bool unread) {
+    if (!proxy.password.empty())
+        return platform::write_credential(platform::proxy_credential_target,
+                                          {proxy.username, proxy.password});
+    if (unread)
+        return success();
     auto stored = platform::read_credential(platform::proxy_credential_target);
     if (!stored.ok() || !stored.value())
-        return {};
-    return stored.value()->secret;
+        return success();
+    return platform::delete_credential(platform::proxy_credential_target);
 }
 
-Status store_password(const Proxy& proxy) {
-    if (proxy.password.empty())
-        return platform::delete_credential(platform::proxy_credential_target);
-    return platform::write_credential(platform::proxy_credential_target,
-                                      {proxy.username, proxy.password});
-}
-
-Settings load_unlocked();
-Status save_unlocked(const Settings& settings);
+// The settings, and whether the password was to come from the store but could not be read.
+struct Loaded {
+    Settings settings;
+    bool password_unread = false;
+};
+Loaded load_unlocked();
+Status save_unlocked(const Settings& settings, bool password_unread = false);
 
 // The data folder is created first: the lock file lies in it.
 Status create_data_folder() {
@@ -53,9 +69,9 @@ Result<platform::FileLock> lock_settings_file() {
 }
 
 Status load_change_save(const std::function<Status(Settings&)>& change) {
-    Settings settings = load_unlocked();
-    KARV_TRY(change(settings));
-    return save_unlocked(settings);
+    Loaded loaded = load_unlocked();
+    KARV_TRY(change(loaded.settings));
+    return save_unlocked(loaded.settings, loaded.password_unread);
 }
 
 } // namespace
@@ -66,7 +82,7 @@ fs::path settings_path() {
 
 Settings load_settings() {
     std::lock_guard lock(settings_mutex());
-    return load_unlocked();
+    return load_unlocked().settings;
 }
 
 Status save_settings(const Settings& settings) {
@@ -103,19 +119,23 @@ Result<bool> try_update_settings(std::chrono::milliseconds wait,
 
 namespace {
 
-Settings load_unlocked() {
-    Settings settings;
+Loaded load_unlocked() {
+    Loaded loaded;
+    Settings& settings = loaded.settings;
     FileText file = read_whole_file(settings_path());
     if (file.state == FileText::State::Read)
         if (auto parsed = parse_settings_json(file.bytes))
             settings = std::move(*parsed);
-    if (settings.proxy.password.empty())
-        settings.proxy.password = stored_password();
+    if (settings.proxy.password.empty()) {
+        auto stored = stored_password();
+        loaded.password_unread = !stored;
+        settings.proxy.password = stored.value_or("");
+    }
     settings.font_scale = normalise_font_scale(settings.font_scale);
-    return settings;
+    return loaded;
 }
 
-Status save_unlocked(const Settings& settings) {
+Status save_unlocked(const Settings& settings, bool password_unread) {
     fs::path path = settings_path();
 
     // A file that exists but cannot be used read as the defaults; the user's text in it must
@@ -125,7 +145,7 @@ Status save_unlocked(const Settings& settings) {
         (current.state == FileText::State::Read && !parse_settings_json(current.bytes)))
         KARV_TRY(set_aside_invalid(path));
 
-    KARV_TRY(store_password(settings.proxy));
+    KARV_TRY(store_password(settings.proxy, password_unread));
     return write_file_atomically(path, settings_json_text(settings));
 }
 

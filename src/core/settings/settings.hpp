@@ -45,6 +45,8 @@ std::filesystem::path settings_path();
 Settings load_settings();
 // Writes the whole record: to a temporary file beside settings.json, then renamed into place.
 // A settings.json that exists but cannot be used is first set aside as settings.json.invalid.
+// A non-empty proxy password goes to the credential store; an empty one removes the stored one,
+// unless the store cannot give that back: then it is left as it is.
 Status save_settings(const Settings& settings);
 
 // Loads the settings, lets `change` alter them and saves them, holding the lock file
