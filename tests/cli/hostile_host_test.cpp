@@ -394,6 +394,85 @@ TEST_F(HostileHost, APortProxyShowThatListsNothingReadableIsAnError) {
     }
 }
 
+// A settings.json that cannot be read still holds the saved forwards: repair says so and fails,
+// never "No forwards to repair.", and leaves the file as it is.
+TEST_F(HostileHost, ForwardRepairReportsASettingsFileItCannotRead) {
+    const fs::path file = host.data_dir() / "settings.json";
+    const std::string saved = R"({"forwards": {"8080": {"distro": "dev", "connect_port": 80}}})";
+    enum class Kind { Text, Folder, LinkLoop, NoReadAccess };
+    struct Damage {
+        std::string what;
+        Kind kind;
+        std::string text;
+        std::string why;
+    } damages[] = {
+        {"truncated", Kind::Text, saved.substr(0, 40), "not valid settings JSON"},
+        {"trailing comma", Kind::Text,
+         R"({"forwards": {"8080": {"distro": "dev", "connect_port": 80},}})",
+         "not valid settings JSON"},
+        {"comment", Kind::Text, "// my forwards\n" + saved, "not valid settings JSON"},
+        {"byte-order mark", Kind::Text, "\xEF\xBB\xBF" + saved, "not valid settings JSON"},
+        {"not UTF-8", Kind::Text,
+         "{\"forwards\": {\"8080\": {\"distro\": \"d\xE9v\", \"connect_port\": 80}}}",
+         "not valid settings JSON"},
+        {"empty", Kind::Text, "", "not valid settings JSON"},
+        {"NUL after the object", Kind::Text, saved + std::string(1, '\0'),
+         "not valid settings JSON"},
+        {"a value of the wrong type", Kind::Text,
+         R"({"proxy": {"port": 3128}, "forwards": {"8080": {"distro": "dev", "connect_port": 80}}})",
+         "not valid settings JSON"},
+        {"a forward without its distribution", Kind::Text,
+         R"({"forwards": {"8080": {"connect_port": 80}}})", "not valid settings JSON"},
+        {"a folder in its place", Kind::Folder, "", ""},
+        {"a link to itself", Kind::LinkLoop, "", ""},
+        {"no read access", Kind::NoReadAccess, saved, ""},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::error_code ec;
+        fs::remove_all(file, ec);
+        if (d.kind == Kind::Folder) {
+            fs::create_directories(file);
+            test::write_file(file / "notes.txt", saved);
+        } else if (d.kind == Kind::LinkLoop) {
+            fs::create_directories(file.parent_path());
+            fs::create_symlink(file, file, ec);
+            if (ec) {
+                std::cout << "skipped " << d.what << ": " << ec.message() << "\n";
+                continue;
+            }
+        } else {
+            test::write_file(file, d.text);
+        }
+        if (d.kind == Kind::NoReadAccess) {
+            fs::permissions(file, fs::perms::none, ec);
+            if (std::ifstream(file).is_open()) { // an administrator reads it all the same
+                std::cout << "skipped " << d.what << ": the file stays readable here\n";
+                continue;
+            }
+        }
+        auto out = karv({"forward", "repair"});
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+        EXPECT_EQ(out.exit_code, 1);
+        EXPECT_EQ(out.stdout_text, "");
+        EXPECT_TRUE(out.stderr_text.starts_with("error: " + file.string() +
+                                                " could not be read — " + d.why))
+            << out.stderr_text;
+        EXPECT_EQ(out.stderr_text.find("No forwards"), std::string::npos);
+        if (d.kind == Kind::Text || d.kind == Kind::NoReadAccess)
+            EXPECT_EQ(test::read_file(file), d.text);
+        if (d.kind == Kind::Folder)
+            EXPECT_EQ(test::read_file(file / "notes.txt"), saved);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(host.data_dir() / "settings.json.invalid")));
+        EXPECT_TRUE(host.calls_of("netsh.exe").empty());
+        EXPECT_TRUE(host.calls_of("uac.exe").empty());
+    }
+    fs::remove_all(file);
+    auto none = karv({"forward", "repair"});
+    EXPECT_EQ(none.exit_code, 0);
+    EXPECT_EQ(none.stdout_text, "No forwards to repair.\n");
+}
+
 // WSL reads .wslconfig itself: a file the reader cannot use is shown as the fault and never
 // replaced.
 TEST_F(HostileHost, VmNeverReplacesAWslconfigItCannotRead) {

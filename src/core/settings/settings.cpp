@@ -5,6 +5,7 @@
 #include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
+#include <fmt/format.h>
 #include <mutex>
 
 namespace karv {
@@ -34,6 +35,7 @@ Status store_password(const Proxy& proxy) {
                                       {proxy.username, proxy.password});
 }
 
+Result<Settings> read_unlocked();
 Settings load_unlocked();
 Status save_unlocked(const Settings& settings);
 
@@ -67,6 +69,11 @@ fs::path settings_path() {
 Settings load_settings() {
     std::lock_guard lock(settings_mutex());
     return load_unlocked();
+}
+
+Result<Settings> read_settings() {
+    std::lock_guard lock(settings_mutex());
+    return read_unlocked();
 }
 
 Status save_settings(const Settings& settings) {
@@ -103,16 +110,31 @@ Result<bool> try_update_settings(std::chrono::milliseconds wait,
 
 namespace {
 
-Settings load_unlocked() {
-    Settings settings;
-    FileText file = read_whole_file(settings_path());
-    if (file.state == FileText::State::Read)
-        if (auto parsed = parse_settings_json(file.bytes))
-            settings = std::move(*parsed);
+// The password from the store and a usable font scale.
+Settings completed(Settings settings) {
     if (settings.proxy.password.empty())
         settings.proxy.password = stored_password();
     settings.font_scale = normalise_font_scale(settings.font_scale);
     return settings;
+}
+
+Result<Settings> read_unlocked() {
+    fs::path path = settings_path();
+    FileText file = read_whole_file(path);
+    if (file.state == FileText::State::Unreadable)
+        return Error::io(fmt::format("{} could not be read — {}", path_text(path), file.reason));
+    if (file.state == FileText::State::Missing)
+        return completed(Settings{});
+    auto parsed = parse_settings_json(file.bytes);
+    if (!parsed)
+        return error_message(
+            fmt::format("{} could not be read — not valid settings JSON", path_text(path)));
+    return completed(std::move(*parsed));
+}
+
+Settings load_unlocked() {
+    auto settings = read_unlocked();
+    return settings ? std::move(*settings) : completed(Settings{});
 }
 
 Status save_unlocked(const Settings& settings) {
