@@ -452,7 +452,8 @@ TEST_F(HostileHost, ForwardRepairReportsASettingsFileItCannotRead) {
             }
         }
         auto out = karv({"forward", "repair"});
-        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+        if (d.kind == Kind::NoReadAccess)
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
         EXPECT_EQ(out.exit_code, 1);
         EXPECT_EQ(out.stdout_text, "");
         EXPECT_TRUE(out.stderr_text.starts_with("error: " + file.string() +
