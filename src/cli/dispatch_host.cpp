@@ -128,9 +128,13 @@ Status forward_remove(const ForwardCommand::Remove& remove) {
 }
 
 // Re-points every saved forward; a distribution that cannot be reached is skipped with a line
-// on standard error, and the record stays for the next repair.
+// on standard error, and the record stays for the next repair. A settings.json that cannot be
+// read is an error: its forwards are still in it, so "nothing to repair" would be untrue.
 Status forward_repair() {
-    Settings settings = load_settings();
+    auto read = read_settings();
+    if (!read)
+        return std::move(read).error();
+    const Settings& settings = *read;
     if (settings.forwards.empty()) {
         print_out("No forwards to repair.\n");
         return success();

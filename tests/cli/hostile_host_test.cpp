@@ -5,6 +5,7 @@
 #include "cli/parse.hpp"
 #include "core/host_capture.hpp"
 #include "core/process/runner.hpp"
+#include "core/text/ascii.hpp"
 #include "support/fake_host.hpp"
 #include "support/interrupt.hpp"
 
@@ -12,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -308,35 +311,185 @@ TEST_F(HostileHost, AListingThatCannotBeReadIsAnErrorNeverAnEmptyList) {
     }
 }
 
-// With netsh's listing failing, remove cannot know what is published: it fails before it
-// changes anything, and the forward stays saved and published.
-TEST_F(HostileHost, ForwardRemoveWithAFailingShowKeepsTheForward) {
-    ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
+// Remove never says a forward is gone while one of its rules may stay. A failing port-proxy
+// listing stops it before anything changes; a firewall rule whose absence netsh did not confirm
+// is deleted in the batch, and that delete decides. netsh writes its errors, a stopped firewall
+// service's too, on standard output with exit code 1, as it writes "no such rule".
+TEST_F(HostileHost, ForwardRemoveNeverForgetsAForwardWhoseRuleMayStay) {
+    const std::string stopped =
+        "error: could not remove the forwarding rule — An error occurred while attempting to "
+        "contact the Windows Defender Firewall service. Make sure that the service is running "
+        "and try your request again.\n";
     struct Case {
-        std::string fault;
-        std::string error;
+        std::string what;
+        std::string switch_name, value;
+        bool deleted_elsewhere; // both rules gone before the remove
+        std::string error;      // empty: removed and forgotten
+        size_t proxies_left, rules_left, prompts;
     } cases[] = {
-        {"fail show", "error: netsh interface portproxy show failed — simulated failure of "
-                      "netsh.exe\n"},
-        {"fail firewall show", "error: netsh advfirewall firewall show rule failed — simulated "
-                               "failure of netsh.exe\n"},
+        {"portproxy show fails", "fault-netsh.exe", "fail show", false,
+         "error: netsh interface portproxy show failed — simulated failure of netsh.exe\n", 1, 1,
+         0},
+        {"firewall service stopped", "netsh-firewall-stopped", "", false, stopped, 0, 1, 1},
+        {"firewall service stopped, proxy gone", "netsh-firewall-stopped", "", true, stopped, 0, 0,
+         1},
+        {"show rule fails", "fault-netsh.exe", "fail firewall show", false, "", 0, 0, 1},
+        {"show rule crashes", "fault-netsh.exe", "crash firewall show", false, "", 0, 0, 1},
+        {"show rule unreadable", "fault-netsh.exe", "garbage firewall show", false, "", 0, 0, 1},
+        // The delete then finds no rule, which is what remove wanted.
+        {"show rule fails, rules gone", "fault-netsh.exe", "fail firewall show", true, "", 0, 0, 1},
     };
     for (const auto& c : cases) {
-        host.set_switch("fault-netsh.exe", c.fault);
+        SCOPED_TRACE(c.what);
+        test::write_file(host.state / "netsh.json", R"({"portproxy": [], "firewall": []})");
+        test::write_file(host.data_dir() / "settings.json", "{}");
+        ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
+        if (c.deleted_elsewhere)
+            test::write_file(host.state / "netsh.json", R"({"portproxy": [], "firewall": []})");
+        size_t prompts = host.calls_of("uac.exe").size();
+        host.set_switch(c.switch_name, c.value);
         auto out = karv({"forward", "remove", "8080"});
-        EXPECT_EQ(out.exit_code, 1) << c.fault;
-        EXPECT_EQ(out.stderr_text, c.error) << c.fault;
-        EXPECT_EQ(out.stdout_text.find("removing"), std::string::npos) << c.fault;
-        EXPECT_EQ(saved_forwards().size(), 1u) << c.fault;
-        EXPECT_EQ(netsh_state()["portproxy"].size(), 1u) << c.fault;
-        EXPECT_EQ(netsh_state()["firewall"].size(), 1u) << c.fault;
-        EXPECT_EQ(host.calls_of("uac.exe").size(), 1u) << c.fault; // only the add's
+        host.clear_switch(c.switch_name);
+        if (c.error.empty()) {
+            EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
+            EXPECT_TRUE(saved_forwards().empty());
+        } else {
+            EXPECT_EQ(out.exit_code, 1);
+            EXPECT_EQ(out.stderr_text, c.error);
+            EXPECT_EQ(saved_forwards().size(), 1u);
+        }
+        EXPECT_EQ(netsh_state()["portproxy"].size(), c.proxies_left);
+        EXPECT_EQ(netsh_state()["firewall"].size(), c.rules_left);
+        EXPECT_EQ(host.calls_of("uac.exe").size() - prompts, c.prompts);
+        // Once netsh answers again, what stayed goes and the forward is forgotten.
+        auto retried = karv({"forward", "remove", "8080"});
+        EXPECT_EQ(retried.exit_code, 0) << retried.stderr_text;
+        EXPECT_TRUE(saved_forwards().empty());
+        EXPECT_TRUE(netsh_state()["portproxy"].empty());
+        EXPECT_TRUE(netsh_state()["firewall"].empty());
     }
-    host.clear_switch("fault-netsh.exe");
-    ASSERT_EQ(karv({"forward", "remove", "8080"}).exit_code, 0);
-    EXPECT_TRUE(saved_forwards().empty());
-    EXPECT_TRUE(netsh_state()["portproxy"].empty());
-    EXPECT_TRUE(netsh_state()["firewall"].empty());
+}
+
+// netsh lists its rules under a ruler of dashes and prints nothing when there is none; any
+// other text it answers with exit code 0 is no listing, so neither "no rules" nor a reason for
+// remove to forget the forward.
+TEST_F(HostileHost, APortProxyShowThatListsNothingReadableIsAnError) {
+    ASSERT_EQ(karv({"forward", "add", "dev", "8080"}).exit_code, 0);
+    const std::string ruler = "\r\nListen on ipv4:             Connect to ipv4:\r\n\r\n"
+                              "Address         Port        Address         Port\r\n"
+                              "--------------- ----------  --------------- ----------\r\n";
+    struct Case {
+        std::string output;
+        bool is_listing; // an answer that lists no IPv4 rule
+    } cases[] = {
+        {"The following helper DLL cannot be loaded: IPHLPSVC.DLL.\r\n", false},
+        {"Warning --- the IP Helper service is not running.\r\n", false},
+        {"Listen on ipv4:             Connect to ipv4:\r\n", false},
+        {"\r\n\r\n", true},
+        {ruler + "0.0.0.0         2222        build-box       22\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        host.set_switch("netsh-show-output", c.output);
+        auto list = karv({"forward", "list"});
+        if (c.is_listing) {
+            EXPECT_EQ(list.exit_code, 0) << list.stderr_text;
+            EXPECT_EQ(list.stdout_text, "No port forwarding rules.\n");
+            continue;
+        }
+        EXPECT_EQ(list.exit_code, 1);
+        EXPECT_EQ(list.stdout_text, "");
+        EXPECT_TRUE(list.stderr_text.starts_with("error: netsh interface portproxy show failed — " +
+                                                 std::string(text::trim(c.output))))
+            << list.stderr_text;
+        auto remove = karv({"forward", "remove", "8080"});
+        EXPECT_EQ(remove.exit_code, 1);
+        EXPECT_EQ(remove.stderr_text, list.stderr_text);
+        EXPECT_EQ(saved_forwards().size(), 1u);
+        EXPECT_EQ(netsh_state()["portproxy"].size(), 1u);
+        EXPECT_EQ(netsh_state()["firewall"].size(), 1u);
+        EXPECT_EQ(host.calls_of("uac.exe").size(), 1u); // only the add's
+    }
+}
+
+// A settings.json that cannot be read still holds the saved forwards: repair says so and fails,
+// never "No forwards to repair.", and leaves the file as it is.
+TEST_F(HostileHost, ForwardRepairReportsASettingsFileItCannotRead) {
+    const fs::path file = host.data_dir() / "settings.json";
+    const std::string saved = R"({"forwards": {"8080": {"distro": "dev", "connect_port": 80}}})";
+    enum class Kind { Text, Folder, LinkLoop, NoReadAccess };
+    struct Damage {
+        std::string what;
+        Kind kind;
+        std::string text;
+        std::string why;
+    } damages[] = {
+        {"truncated", Kind::Text, saved.substr(0, 40), "not valid settings JSON"},
+        {"trailing comma", Kind::Text,
+         R"({"forwards": {"8080": {"distro": "dev", "connect_port": 80},}})",
+         "not valid settings JSON"},
+        {"comment", Kind::Text, "// my forwards\n" + saved, "not valid settings JSON"},
+        {"byte-order mark", Kind::Text, "\xEF\xBB\xBF" + saved, "not valid settings JSON"},
+        {"not UTF-8", Kind::Text,
+         "{\"forwards\": {\"8080\": {\"distro\": \"d\xE9v\", \"connect_port\": 80}}}",
+         "not valid settings JSON"},
+        {"empty", Kind::Text, "", "not valid settings JSON"},
+        {"NUL after the object", Kind::Text, saved + std::string(1, '\0'),
+         "not valid settings JSON"},
+        {"a value of the wrong type", Kind::Text,
+         R"({"proxy": {"port": 3128}, "forwards": {"8080": {"distro": "dev", "connect_port": 80}}})",
+         "not valid settings JSON"},
+        {"a forward without its distribution", Kind::Text,
+         R"({"forwards": {"8080": {"connect_port": 80}}})", "not valid settings JSON"},
+        {"a folder in its place", Kind::Folder, "", ""},
+        {"a link to itself", Kind::LinkLoop, "", ""},
+        {"no read access", Kind::NoReadAccess, saved, ""},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::error_code ec;
+        fs::remove_all(file, ec);
+        if (d.kind == Kind::Folder) {
+            fs::create_directories(file);
+            test::write_file(file / "notes.txt", saved);
+        } else if (d.kind == Kind::LinkLoop) {
+            fs::create_directories(file.parent_path());
+            fs::create_symlink(file, file, ec);
+            if (ec) {
+                std::cout << "skipped " << d.what << ": " << ec.message() << "\n";
+                continue;
+            }
+        } else {
+            test::write_file(file, d.text);
+        }
+        if (d.kind == Kind::NoReadAccess) {
+            fs::permissions(file, fs::perms::none, ec);
+            if (std::ifstream(file).is_open()) { // an administrator reads it all the same
+                std::cout << "skipped " << d.what << ": the file stays readable here\n";
+                continue;
+            }
+        }
+        auto out = karv({"forward", "repair"});
+        if (d.kind == Kind::NoReadAccess)
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+        EXPECT_EQ(out.exit_code, 1);
+        EXPECT_EQ(out.stdout_text, "");
+        EXPECT_TRUE(out.stderr_text.starts_with("error: " + file.string() +
+                                                " could not be read — " + d.why))
+            << out.stderr_text;
+        EXPECT_EQ(out.stderr_text.find("No forwards"), std::string::npos);
+        if (d.kind == Kind::Text || d.kind == Kind::NoReadAccess)
+            EXPECT_EQ(test::read_file(file), d.text);
+        if (d.kind == Kind::Folder)
+            EXPECT_EQ(test::read_file(file / "notes.txt"), saved);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(host.data_dir() / "settings.json.invalid")));
+        EXPECT_TRUE(host.calls_of("netsh.exe").empty());
+        EXPECT_TRUE(host.calls_of("uac.exe").empty());
+    }
+    fs::remove_all(file);
+    auto none = karv({"forward", "repair"});
+    EXPECT_EQ(none.exit_code, 0);
+    EXPECT_EQ(none.stdout_text, "No forwards to repair.\n");
 }
 
 // WSL reads .wslconfig itself: a file the reader cannot use is shown as the fault and never

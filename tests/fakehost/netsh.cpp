@@ -4,7 +4,11 @@
 //
 // State: {"portproxy": [{"listenaddress", "listenport", "connectaddress", "connectport"}],
 //         "firewall": [{"name", "dir", "action", "protocol", "localport"}]}
-// Switch: netsh-add-fails (the port-proxy add fails with the parameter message).
+// Switches:
+//   netsh-add-fails          the port-proxy add fails with the parameter message
+//   netsh-firewall-stopped   every advfirewall command answers the stopped service's error on
+//                            standard output with exit code 1, as its refusals are written
+//   netsh-show-output        portproxy show prints this text instead, with exit code 0
 
 #include "core/platform/file_lock.hpp"
 #include "core/text/ascii.hpp"
@@ -64,7 +68,13 @@ std::string pad(const std::string& text, size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
+constexpr const char* kFirewallStopped =
+    "An error occurred while attempting to contact the Windows Defender Firewall service. Make "
+    "sure that the service is running and try your request again.\r\n\r\n";
+
 int show() {
+    if (auto text = switch_value("netsh-show-output"))
+        return answer(*text, 0);
     json state = load();
     if (state["portproxy"].empty())
         return 0;
@@ -194,6 +204,8 @@ int dispatch(const ToolArgs& a) {
     if (starts(a, {"interface", "portproxy", "delete", "v4tov4"}))
         if (auto o = options(a, 4))
             return portproxy_delete(*o);
+    if (starts(a, {"advfirewall"}) && switch_on("netsh-firewall-stopped"))
+        return answer(kFirewallStopped, 1);
     if (starts(a, {"advfirewall", "firewall", "add", "rule"}))
         if (auto o = options(a, 4))
             return firewall_add(*o);

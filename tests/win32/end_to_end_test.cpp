@@ -194,10 +194,42 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     EXPECT_THAT(test::read_file(host.data_dir() / "settings.json"), HasSubstr("\"8080\""));
     host.clear_switch("fault-netsh.exe");
     EXPECT_THAT(karv({"forward", "list"}).stdout_text, HasSubstr(" 8080 "));
+    // netsh writes a stopped firewall service's error as it writes "no such rule": the rule's
+    // delete still runs, fails, and the forward stays saved.
+    host.set_switch("netsh-firewall-stopped");
+    auto stopped = karv({"forward", "remove", "8080"});
+    EXPECT_EQ(stopped.exit_code, 1);
+    EXPECT_THAT(stopped.stderr_text,
+                StartsWith("error: could not remove the forwarding rule \xE2\x80\x94 An error "
+                           "occurred while attempting to contact the Windows Defender Firewall"));
+    EXPECT_THAT(test::read_file(host.data_dir() / "settings.json"), HasSubstr("\"8080\""));
+    host.clear_switch("netsh-firewall-stopped");
     auto withdrawn = karv({"forward", "remove", "8080"});
     EXPECT_EQ(withdrawn.exit_code, 0) << withdrawn.stderr_text;
     EXPECT_EQ(karv({"forward", "list"}).stdout_text, "No port forwarding rules.\n");
     host.set_env("KARV_HOST_ELEVATED", std::nullopt);
+    // A settings.json that cannot be read still holds the forwards: repair says so.
+    const fs::path settings_file = host.data_dir() / "settings.json";
+    const std::string saved = test::read_file(settings_file);
+    for (const bool folder : {false, true}) {
+        const std::string damaged = R"({"forwards": {"8080": {"distro": ")" + dev + "\"";
+        if (folder) {
+            fs::remove(settings_file);
+            fs::create_directories(settings_file);
+        } else {
+            test::write_file(settings_file, damaged);
+        }
+        auto repair = karv({"forward", "repair"});
+        EXPECT_EQ(repair.exit_code, 1) << folder;
+        EXPECT_EQ(repair.stdout_text, "") << folder;
+        EXPECT_THAT(repair.stderr_text,
+                    StartsWith("error: " + path_text(settings_file) + " could not be read"))
+            << folder;
+        if (!folder)
+            EXPECT_EQ(test::read_file(settings_file), damaged);
+    }
+    fs::remove(settings_file);
+    test::write_file(settings_file, saved);
 
     // terminal: the proxy password lives in Credential Manager, never in settings.json, and
     // reaches the terminal's shell.

@@ -40,6 +40,22 @@ Args firewall_add_command(const Forward& f) {
             "protocol=TCP", fmt::format("localport={}", f.listen_port)};
 }
 
+// netsh's refusal of a rule name that no rule has, as the whole of its answer.
+bool says_no_rule_matches(std::string_view output) {
+    return text::trim(output) == "No rules match the specified criteria.";
+}
+
+// The line of dashes under the column headings of netsh's rule listing.
+bool has_ruler(std::string_view output) {
+    for (auto line : text::split_lines(output)) {
+        auto trimmed = text::trim(line);
+        if (trimmed.find("---") != std::string_view::npos &&
+            trimmed.find_first_not_of("- ") == std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Result<std::vector<Forward>> list_forwards() {
@@ -53,30 +69,25 @@ Result<std::vector<Forward>> list_forwards() {
         return listing_failed(kCall, *run);
     auto forwards = parse_portproxy_show(run->stdout_text);
     // netsh prints nothing when there is no rule, and its rules only under a ruler of dashes:
-    // text with neither is an answer this reader does not understand.
-    if (forwards.empty() && !text::trim(run->stdout_text).empty() &&
-        run->stdout_text.find("---") == std::string::npos)
+    // text with neither (a warning, a message of the helper) is an answer this reader does not
+    // understand.
+    if (forwards.empty() && !text::trim(run->stdout_text).empty() && !has_ruler(run->stdout_text))
         return listing_failed(kCall, *run);
     return forwards;
 }
 
-Result<bool> firewall_rule_exists(std::uint16_t listen_port) {
-    // netsh shows a rule under its name, and answers a name that no rule has with a refusal on
-    // standard output and exit code 1; anything else (an error, a crash, unreadable text) leaves
-    // the question open, which is an error.
+Result<RuleAnswer> firewall_rule_answer(std::uint16_t listen_port) {
     const std::string name = firewall_rule_name(listen_port);
     auto run = run_reading(
         {"netsh", "advfirewall", "firewall", "show", "rule", fmt::format("name={}", name)});
     if (!run)
         return std::move(run).error();
-    const bool readable = decoded_cleanly(run->stdout_text) &&
-                          text::trim(run->stderr_text).empty() &&
-                          !text::trim(run->stdout_text).empty();
+    const bool readable = decoded_cleanly(run->stdout_text) && text::trim(run->stderr_text).empty();
     if (readable && run->exit_code == 0 && run->stdout_text.find(name) != std::string::npos)
-        return true;
-    if (readable && run->exit_code == 1)
-        return false;
-    return listing_failed("netsh advfirewall firewall show rule", *run);
+        return RuleAnswer::Present;
+    if (readable && run->exit_code == 1 && says_no_rule_matches(run->stdout_text))
+        return RuleAnswer::Absent;
+    return RuleAnswer::Unknown;
 }
 
 Args portproxy_delete_command(const Forward& f) {
@@ -138,26 +149,27 @@ Status add_forward(const Forward& forward, bool firewall) {
 }
 
 Status remove_forward(const Forward& forward, bool firewall) {
-    // A rule already gone (deleted outside the program) counts as removed: only what is still
-    // there goes into the batch, and nothing left means no batch at all.
+    // A rule already gone (deleted outside the program) counts as removed: only what may still
+    // be there goes into the batch, and nothing left means no batch at all. A firewall rule
+    // whose absence netsh did not confirm is deleted all the same: its delete decides.
     auto proxies = list_forwards();
     if (!proxies)
         return std::move(proxies).error();
     bool has_proxy = std::any_of(proxies->begin(), proxies->end(), [&](const Forward& f) {
         return f.listen_address == forward.listen_address && f.listen_port == forward.listen_port;
     });
-    bool has_rule = false;
+    bool may_have_rule = false;
     if (firewall) {
-        auto exists = firewall_rule_exists(forward.listen_port);
-        if (!exists)
-            return std::move(exists).error();
-        has_rule = *exists;
+        auto answer = firewall_rule_answer(forward.listen_port);
+        if (!answer)
+            return std::move(answer).error();
+        may_have_rule = *answer != RuleAnswer::Absent;
     }
     report_line(fmt::format("removing the forward on port {} ...", forward.listen_port));
     std::vector<BatchCommand> batch;
     for (auto& command : remove_forward_batch(forward, firewall)) {
         bool is_proxy = command.args == portproxy_delete_command(forward);
-        if (is_proxy ? has_proxy : has_rule)
+        if (is_proxy ? has_proxy : may_have_rule)
             batch.push_back(std::move(command));
     }
     if (batch.empty())
@@ -165,7 +177,9 @@ Status remove_forward(const Forward& forward, bool firewall) {
     auto run = run_elevated(kTag, batch);
     if (!run)
         return std::move(run).error();
-    if (run->exit_code != 0)
+    // The only failure that leaves nothing behind: the firewall delete finding no rule, when it
+    // ran because the listing could not tell.
+    if (run->exit_code != 0 && !(may_have_rule && says_no_rule_matches(run->stderr_text)))
         return error_message(
             fmt::format("could not remove the forwarding rule — {}", error_head(*run)));
     return success();

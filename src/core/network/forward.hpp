@@ -35,9 +35,13 @@ std::vector<Forward> parse_portproxy_show(std::string_view text);
 // The rules netsh lists; a netsh that cannot run, fails, dies or answers what cannot be read is
 // the error "netsh interface portproxy show failed — {netsh's first lines}".
 Result<std::vector<Forward>> list_forwards();
-// Whether the inbound firewall rule of the listen port exists; an answer that says neither is
-// the error "netsh advfirewall firewall show rule failed — {netsh's first lines}".
-Result<bool> firewall_rule_exists(std::uint16_t listen_port);
+// What netsh says of the inbound firewall rule of a listen port. It writes its errors (a
+// stopped firewall service, say) exactly as it refuses a name that no rule has: on standard
+// output with exit code 1. So only that refusal, word for word, says the rule is gone; every
+// other answer (an error, a crash, unreadable text) leaves it open. The error is the runner's
+// only (netsh cannot be started).
+enum class RuleAnswer { Present, Absent, Unknown };
+Result<RuleAnswer> firewall_rule_answer(std::uint16_t listen_port);
 Args portproxy_delete_command(const Forward& forward);
 Args firewall_delete_command(const Forward& forward);
 // The commands of the two elevated batches. Adding deletes the rules of the same listen port
@@ -47,7 +51,9 @@ std::vector<Args> add_forward_undo(const Forward& forward, bool firewall);
 std::vector<BatchCommand> remove_forward_batch(const Forward& forward, bool firewall);
 // One elevated batch each, tagged "karv-forward". Adding is all or nothing: when a step fails,
 // the batch deletes what it had added, and the error quotes the failing command's output.
-// Removing deletes only the rules still there; when none is left it succeeds without a batch.
+// Removing deletes every rule that may still be there: a firewall rule whose absence netsh did
+// not confirm is deleted too, and that delete failing fails the removal. When nothing can be
+// left it succeeds without a batch.
 Status add_forward(const Forward& forward, bool firewall);
 Status remove_forward(const Forward& forward, bool firewall);
 // Checks and looks up only: the rule from every local address to the running distribution.

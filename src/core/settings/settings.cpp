@@ -5,6 +5,7 @@
 #include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
+#include <fmt/format.h>
 #include <mutex>
 #include <optional>
 
@@ -50,6 +51,7 @@ struct Loaded {
     Settings settings;
     bool password_unread = false;
 };
+Result<Loaded> read_unlocked();
 Loaded load_unlocked();
 Status save_unlocked(const Settings& settings, bool password_unread = false);
 
@@ -83,6 +85,14 @@ fs::path settings_path() {
 Settings load_settings() {
     std::lock_guard lock(settings_mutex());
     return load_unlocked().settings;
+}
+
+Result<Settings> read_settings() {
+    std::lock_guard lock(settings_mutex());
+    auto loaded = read_unlocked();
+    if (!loaded)
+        return std::move(loaded).error();
+    return std::move(loaded->settings);
 }
 
 Status save_settings(const Settings& settings) {
@@ -119,20 +129,36 @@ Result<bool> try_update_settings(std::chrono::milliseconds wait,
 
 namespace {
 
-Loaded load_unlocked() {
+// The password from the store and a usable font scale.
+Loaded completed(Settings settings) {
     Loaded loaded;
-    Settings& settings = loaded.settings;
-    FileText file = read_whole_file(settings_path());
-    if (file.state == FileText::State::Read)
-        if (auto parsed = parse_settings_json(file.bytes))
-            settings = std::move(*parsed);
     if (settings.proxy.password.empty()) {
         auto stored = stored_password();
         loaded.password_unread = !stored;
         settings.proxy.password = stored.value_or("");
     }
     settings.font_scale = normalise_font_scale(settings.font_scale);
+    loaded.settings = std::move(settings);
     return loaded;
+}
+
+Result<Loaded> read_unlocked() {
+    fs::path path = settings_path();
+    FileText file = read_whole_file(path);
+    if (file.state == FileText::State::Unreadable)
+        return Error::io(fmt::format("{} could not be read — {}", path_text(path), file.reason));
+    if (file.state == FileText::State::Missing)
+        return completed(Settings{});
+    auto parsed = parse_settings_json(file.bytes);
+    if (!parsed)
+        return error_message(
+            fmt::format("{} could not be read — not valid settings JSON", path_text(path)));
+    return completed(std::move(*parsed));
+}
+
+Loaded load_unlocked() {
+    auto loaded = read_unlocked();
+    return loaded ? std::move(*loaded) : completed(Settings{});
 }
 
 Status save_unlocked(const Settings& settings, bool password_unread) {

@@ -43,6 +43,10 @@ std::filesystem::path settings_path();
 
 // Never fails: a missing or unusable file gives the defaults.
 Settings load_settings();
+// The settings for a caller that acts on what the file holds and must not take an unusable
+// file for the defaults: a missing file gives the defaults; one that cannot be read or parsed
+// gives the error "{path} could not be read — {why}", and the file stays as it is.
+Result<Settings> read_settings();
 // Writes the whole record: to a temporary file beside settings.json, then renamed into place.
 // A settings.json that exists but cannot be used is first set aside as settings.json.invalid.
 // A non-empty proxy password goes to the credential store; an empty one removes the stored one,
