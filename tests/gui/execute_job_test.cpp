@@ -412,6 +412,16 @@ TEST(ExecuteJob, NetworkJobs) {
           "0.0.0.0:10022 -> 172.20.1.2:22",
           "progress: Repairing forwards: done"},
          [](Machine& m) { EXPECT_EQ(m.saved_forwards().size(), 2u); }},
+        {"repair of a settings file it cannot read fails and leaves the file as it was",
+         [](Machine& m) { test::write_file(m.settings_file(), R"({"forwards": {"8080": )"); },
+         Job{Job::RepairForwards{}},
+         {"progress: Repairing forwards ...",
+          "failed: Repairing forwards | {root}/appdata/karv/settings.json could not be read — not "
+          "valid settings JSON"},
+         [](Machine& m) {
+             EXPECT_EQ(test::read_file(m.settings_file()), R"({"forwards": {"8080": )");
+             EXPECT_TRUE(m.host.calls_of("netsh.exe").empty());
+         }},
     });
 }
 

@@ -89,7 +89,11 @@ Result<Events> remove_port_forward(const Job::RemoveForward& job) {
 }
 
 Result<Events> repair_forwards() {
-    Settings settings = load_settings();
+    // A settings file that cannot be read is a failure, not a list with nothing to repair.
+    auto read = read_settings();
+    if (!read)
+        return std::move(read).error();
+    const Settings& settings = *read;
     // The keys come in text order ("10022" before "8080"); the file is not written, so a
     // skipped forward stays saved for the next repair.
     for (const auto& [port, saved] : settings.forwards) {
