@@ -113,13 +113,33 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     return script;
 }
 
-std::string batch_file_bytes(std::string_view script, unsigned code_page) {
+fs::path code_page_refused_path(const fs::path& log_path) {
+    auto path = log_path;
+    return path.replace_extension("codepage");
+}
+
+std::string batch_file_bytes(std::string_view script, unsigned code_page,
+                             const fs::path& log_path) {
     if (auto bytes = platform::utf8_to_code_page(script, code_page))
         return std::move(*bytes);
+    // Read in any other code page, the UTF-8 lines are other characters, and in a double-byte
+    // code page a trail byte swallows the "^" that escapes the next "&". A cmd.exe may refuse
+    // the switch, or take it and still read the file in the OEM code page (Wine's does both), so
+    // the batch tests its own reading: "一" is one character in UTF-8, a pair and a lone byte
+    // in every double-byte code page, three in a single-byte one. Its last byte, 0x80, leads no
+    // pair anywhere, so nothing after it is swallowed; the other lines are ASCII and read alike
+    // in every code page. A mark tells the caller why the batch stopped.
+    std::string check = "chcp 65001 >nul";
+    check += kEnd;
+    check += "set karv_probe=\xE4\xB8\x80";
+    check += kEnd;
+    check += "if not \"%karv_probe:~1%\"==\"\" echo.>" +
+             batch_quoted(code_page_refused_path(log_path)) + "& exit 1";
+    check += kEnd;
     std::string utf8(script);
     auto first_end = utf8.find(kEnd);
     auto at = first_end == std::string::npos ? 0 : first_end + kEnd.size();
-    utf8.insert(at, "chcp 65001 >nul" + std::string(kEnd));
+    utf8.insert(at, check);
     return utf8;
 }
 
@@ -136,7 +156,8 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
     auto script = batch_script(commands, log_path, undo);
     if (!script)
         return std::move(script).error();
-    KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, platform::oem_code_page())));
+    unsigned code_page = platform::oem_code_page();
+    KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, code_page, log_path)));
 
     // The user's temporary folder may hold characters cmd reads as its own ("R&D"): the path
     // goes to cmd in its own quoting, not the C runtime's.
@@ -144,6 +165,12 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
         platform::elevate_command_line("cmd.exe", cmd_script_parameters(path_text(script_path)));
     if (!code)
         return std::move(code).error();
+    std::error_code mark_error;
+    if (fs::exists(code_page_refused_path(log_path), mark_error))
+        return Error::process(
+            fmt::format("nothing was run: cmd.exe did not read the batch as UTF-8 (code page "
+                        "65001), and code page {} cannot hold the text of its commands",
+                        code_page));
 
     RunOutput out;
     std::optional<std::string> failed_text;
