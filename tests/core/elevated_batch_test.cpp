@@ -334,6 +334,21 @@ TEST(RunElevated, ABatchThatCannotSwitchToUtf8RunsNothing) {
     }
 }
 
+// A cmd.exe that ends with 0 without having run the batch's lines (as Wine's does with a line
+// it cannot read) did nothing: no success is made of it.
+TEST(RunElevated, ABatchThatEndedWithZeroWithoutRunningItsCommandsIsAnError) {
+    test::FakeHost host;
+    host.set_switch("fault-cmd.exe", "silent");
+    for (const auto& commands : std::vector<std::vector<BatchCommand>>{
+             {{echoargs({"only"})}}, {{echoargs({"cleanup"}), true, true}, {echoargs({"add"})}}}) {
+        auto out = run_elevated("karv-test", commands);
+        EXPECT_EQ(out.ok() ? "<success>" : out.error().text(),
+                  "the elevated batch ended with exit code 0 without running " +
+                      std::string(KARV_FAKEHOST_EXE));
+    }
+    EXPECT_TRUE(leftovers(host.temp).empty());
+}
+
 TEST(RunElevated, ElevatedCommandsGetAFreshEnvironment) {
     test::FakeHost host;
     host.set_env("WSL_UTF8", "1");

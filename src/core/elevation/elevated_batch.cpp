@@ -39,10 +39,12 @@ bool holds_non_ascii(std::string_view text) {
 // ASCII is named through the batch's own folder (%~dp0), which cmd takes from its command line,
 // not from the bytes of the script: so the logs are found whatever code page cmd reads the
 // script in, and a temporary folder beyond the OEM code page does not force UTF-8 on a batch
-// whose commands fit in it.
+// whose commands fit in it. Not for a folder that holds "%": Wine's cmd.exe reads the "%" that
+// %~dp0 brings in once more and runs nothing of the line, so such a folder is written out, in
+// the batch's own code page (or UTF-8, which the batch checks that cmd reads).
 std::string batch_quoted(const fs::path& path) {
     std::string text = path_text(path);
-    if (holds_non_ascii(text))
+    if (holds_non_ascii(text) && text.find('%') == std::string::npos)
         return "\"%~dp0" + cmd_batch_percent(path_text(path.filename())) + "\"";
     return "\"" + cmd_batch_percent(text) + "\"";
 }
@@ -177,9 +179,17 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
     for (std::size_t n = 1; n <= commands.size(); ++n) {
         // Each log is decoded on its own: the commands may write different encodings.
         std::string text;
-        if (auto bytes = read_bytes(step_log_path(log_path, n)))
+        auto bytes = read_bytes(step_log_path(log_path, n));
+        if (bytes)
             text = decode(*bytes);
+        // A batch that ended with 0 ran every command, and each one's redirection made its log:
+        // a log missing then is a line that cmd did not read as it was written.
         std::error_code ec;
+        if (!bytes && *code == 0 && !commands[n - 1].discard_output &&
+            !fs::exists(step_log_path(log_path, n), ec))
+            return Error::process(
+                fmt::format("the elevated batch ended with exit code 0 without running {}",
+                            commands[n - 1].args.front()));
         if (!failed_text && fs::exists(step_failed_path(log_path, n), ec))
             failed_text = text;
         out.stdout_text += text;

@@ -30,8 +30,8 @@ struct BatchCommand {
 // The script: "@echo off", then one line per command (its cmd_command_line for a batch file,
 // " >> ", the command's own log in double quotes, " 2>&1"; " >nul 2>&1" for a command whose
 // output is discarded), every line ended by CR LF. Command n (counted from 1) logs to
-// step_log_path(log_path, n). A log or mark path beyond ASCII is written as "%~dp0" and its
-// file name: both lie beside the batch.
+// step_log_path(log_path, n). A log or mark path beyond ASCII without a "%" in it is written as
+// "%~dp0" and its file name: both lie beside the batch.
 // A batch of exactly one command whose failure matters, without undo commands, exits with that
 // command's code and needs nothing more. Any other batch tracks its status: "set karv_status=0"
 // after the first line, after each command whose failure matters the line
@@ -87,7 +87,10 @@ std::filesystem::path step_failed_path(const std::filesystem::path& log_path, st
 // permission was declined", "could not elevate cmd.exe (error N)"); the Process error of an
 // argument that cmd cannot carry (nothing elevated then); the Process error "nothing was run:
 // cmd.exe did not read the batch as UTF-8 (code page 65001), and code page N cannot hold the
-// text of its commands" for a UTF-8 batch that cmd read in another code page.
+// text of its commands" for a UTF-8 batch that cmd read in another code page; the Process error
+// "the elevated batch ended with exit code 0 without running P" when cmd.exe ended with 0 while
+// the log of a command P (whose output is not discarded) is missing, so that command's line
+// never ran.
 Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands,
                                const std::vector<Args>& undo = {});
 
