@@ -48,6 +48,8 @@ else
 fi
 if [ -n "${KARV_WINE_LOCALE:-}" ]; then
   export WINEPREFIX="$build/wineprefix-locale-$KARV_WINE_LOCALE"
+fi
+if [ -n "${KARV_WINE_LOCALE:-}" ] && [ "$action" != down ]; then
   locales="$build/locales"
   if ! locale -a 2>/dev/null | grep -qixF "$KARV_WINE_LOCALE" &&
     ! locale -a 2>/dev/null | grep -qixF "${KARV_WINE_LOCALE/.UTF-8/.utf8}"; then
