@@ -31,7 +31,8 @@ ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 # stream (see scripts/wine.sh); the server is stopped however this script ends.
 phase "Windows: Wine prefix"
 mkdir -p build-win
-trap 'bash scripts/wine.sh build-win down' EXIT
+# The Japanese-locale prefix's server too, should its test have been stopped half way.
+trap 'bash scripts/wine.sh build-win down; KARV_WINE_LOCALE=ja_JP.UTF-8 bash scripts/wine.sh build-win down' EXIT
 bash scripts/wine.sh build-win up
 phase "Windows: build karv.exe and its tests"
 bash scripts/build.sh windows

@@ -13,6 +13,12 @@
 #   scripts/wine.sh BUILD_DIR test PROG... the same for CTest: the output is passed on once the
 #                                          program has ended
 #
+# With KARV_WINE_LOCALE set (a Linux locale such as "ja_JP.UTF-8"), a prefix of the build folder
+# for that locale is used instead: Wine takes the system's code pages (ANSI, OEM) from the Linux
+# locale its programs start in, so there the OEM code page is the locale's (932 for Japanese).
+# A locale this system lacks is compiled into the build folder (localedef, from the "locales"
+# package's sources) and found through LOCPATH.
+#
 # Run "up" before anything runs a Windows program under a captured stream (ctest):
 # the first wine command starts wineserver and Wine's service processes, and they inherit the
 # caller's pipes, so a caller that waits for its pipes to close (ctest, ninja) would stall.
@@ -39,6 +45,21 @@ if [ -n "${KARV_WINE_DISPLAY:-}" ]; then
   export DISPLAY="$KARV_WINE_DISPLAY"
 else
   unset DISPLAY
+fi
+if [ -n "${KARV_WINE_LOCALE:-}" ]; then
+  export WINEPREFIX="$build/wineprefix-locale-$KARV_WINE_LOCALE"
+fi
+if [ -n "${KARV_WINE_LOCALE:-}" ] && [ "$action" != down ]; then
+  locales="$build/locales"
+  if ! locale -a 2>/dev/null | grep -qixF "$KARV_WINE_LOCALE" &&
+    ! locale -a 2>/dev/null | grep -qixF "${KARV_WINE_LOCALE/.UTF-8/.utf8}"; then
+    if [ ! -d "$locales/$KARV_WINE_LOCALE" ]; then
+      mkdir -p "$locales"
+      localedef -i "${KARV_WINE_LOCALE%%.*}" -f UTF-8 "$locales/$KARV_WINE_LOCALE" >/dev/null
+    fi
+    export LOCPATH="$locales"
+  fi
+  export LANG="$KARV_WINE_LOCALE" LC_ALL="$KARV_WINE_LOCALE"
 fi
 
 # Wine's loader reserves fixed address ranges; with address-space randomisation a start now and

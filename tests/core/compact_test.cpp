@@ -167,6 +167,18 @@ TEST_F(CompactTest, DiskpartSucceedingAtTheLastAttempt) {
               "dev: nothing left to recover — the disk is already as small as it can be");
 }
 
+// A batch that ends with 0 having run no diskpart (its line never reached cmd as written)
+// compacted nothing: no size is reported from it.
+TEST_F(CompactTest, ABatchWithoutAWordOfDiskpartIsAFailedAttempt) {
+    host.set_switch("fault-diskpart.exe", "silent");
+    expect_error(compact_distribution("dev"),
+                 "dev: could not compact the disk — diskpart did not run: the batch ended "
+                 "without a word of it");
+    EXPECT_EQ(prompts(), 3u);
+    EXPECT_EQ(clock.pauses(), (Pauses{3s, 8s}));
+    EXPECT_EQ(reports.back(), "dev: compacting 3.00 MB (administrator permission required) ...");
+}
+
 TEST_F(CompactTest, DeclinedPrompts) {
     // Declined for Optimize-VHD: the compaction ends at once.
     host.set_switch("hyper-v");

@@ -248,17 +248,24 @@ TEST(BatchFile, InTheOemCodePageWhenEverythingFitsElseUtf8BehindChcp) {
         {866, cyrillic, "\x8A\xAB\xA0\xA2\xA8\xA0\xE2\xE3\xE0\xA0"},
         {437, "plain", "plain"},
     };
+    const fs::path log = "/tmp/karv-100%/karv.log";
+    // Before the first line of the commands: switch, then stop unless the probe "一" reads as
+    // the one character it is in UTF-8.
+    const std::string check = "chcp 65001 >nul\r\n"
+                              "set karv_probe=\xE4\xB8\x80\r\n"
+                              "if not \"%karv_probe:~1%\"==\"\" "
+                              "echo.>\"/tmp/karv-100%%/karv.codepage\"& exit 1\r\n";
     for (const auto& c : cases) {
         std::string script = "@echo off\r\nwsl.exe --move \"C:\\" + c.name + "\"\r\n";
         std::string expected =
-            c.bytes.empty()
-                ? "@echo off\r\nchcp 65001 >nul\r\nwsl.exe --move \"C:\\" + c.name + "\"\r\n"
-                : "@echo off\r\nwsl.exe --move \"C:\\" + c.bytes + "\"\r\n";
-        EXPECT_EQ(batch_file_bytes(script, c.code_page), expected) << c.code_page << " " << c.name;
+            c.bytes.empty() ? "@echo off\r\n" + check + "wsl.exe --move \"C:\\" + c.name + "\"\r\n"
+                            : "@echo off\r\nwsl.exe --move \"C:\\" + c.bytes + "\"\r\n";
+        EXPECT_EQ(batch_file_bytes(script, c.code_page, log), expected)
+            << c.code_page << " " << c.name;
     }
     // A system whose OEM code page is UTF-8 reads the script as it is.
     std::string utf8 = "@echo off\r\nx " + japanese + "\r\n";
-    EXPECT_EQ(batch_file_bytes(utf8, 65001), utf8);
+    EXPECT_EQ(batch_file_bytes(utf8, 65001, log), utf8);
 }
 
 // The simulated cmd reads a batch as a console does: in the OEM code page until a chcp line.
@@ -302,6 +309,44 @@ TEST(RunElevated, ReadsPathsAndArgumentsBeyondAsciiAsWritten) {
         EXPECT_EQ(first_args, args) << oem;
         EXPECT_TRUE(leftovers(temp).empty());
     }
+}
+
+// A cmd.exe that cannot switch to UTF-8 would read the UTF-8 batch in the OEM code page; in 932
+// the trail byte after "ぁ" swallows the "^" that escapes "&", and "pwned" would run elevated.
+// The batch stops before its first command, whether chcp refuses or says yes and the batch is
+// still read in 932.
+TEST(RunElevated, ABatchThatCannotSwitchToUtf8RunsNothing) {
+    const std::string hostile = "\U0001F600\u3041&pwned";
+    for (const char* fault : {"refuse", "stay"}) {
+        SCOPED_TRACE(fault);
+        test::FakeHost host;
+        test::write_file(host.host / "karv-host" / "oem-codepage", "932");
+        host.set_switch("chcp", fault);
+        auto out = run_elevated("karv-test", {{{"usbipd", "bind", "--busid", "1-4"}},
+                                              {{"wsl.exe", "--manage", hostile, "--move", "x"}}});
+        EXPECT_EQ(out.ok() ? "<ran>" : out.error().text(),
+                  "nothing was run: cmd.exe did not read the batch as UTF-8 (code page 65001), "
+                  "and code page 932 cannot hold the text of its commands");
+        EXPECT_EQ(host.calls_of("cmd.exe").size(), 1u);
+        for (const char* tool : {"pwned.exe", "usbipd.exe", "wsl.exe"})
+            EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
+        EXPECT_TRUE(leftovers(host.temp).empty());
+    }
+}
+
+// A cmd.exe that ends with 0 without having run the batch's lines (as Wine's does with a line
+// it cannot read) did nothing: no success is made of it.
+TEST(RunElevated, ABatchThatEndedWithZeroWithoutRunningItsCommandsIsAnError) {
+    test::FakeHost host;
+    host.set_switch("fault-cmd.exe", "silent");
+    for (const auto& commands : std::vector<std::vector<BatchCommand>>{
+             {{echoargs({"only"})}}, {{echoargs({"cleanup"}), true, true}, {echoargs({"add"})}}}) {
+        auto out = run_elevated("karv-test", commands);
+        EXPECT_EQ(out.ok() ? "<success>" : out.error().text(),
+                  "the elevated batch ended with exit code 0 without running " +
+                      std::string(KARV_FAKEHOST_EXE));
+    }
+    EXPECT_TRUE(leftovers(host.temp).empty());
 }
 
 TEST(RunElevated, ElevatedCommandsGetAFreshEnvironment) {

@@ -158,6 +158,16 @@ TEST_F(MoveTest, Failures) {
     host.set_switch("move-fails");
     expect_error(move_distribution("dev", host.root / "full"),
                  "dev: move failed — There is not enough space on the disk. ");
+
+    // A batch that failed after the disk moved (into a folder read in another code page, say)
+    // says where the disk is now.
+    auto altered = host.root / "Jos\u251c\u2310 M\u251c\u255dller";
+    host.set_switch("move-fails", "after-moving");
+    host.set_switch("move-elsewhere", altered.string());
+    expect_error(move_distribution("dev", host.root / "Jos\u00e9 M\u00fcller"),
+                 "dev: move failed — There is not enough space on the disk. ; the disk is now at " +
+                     altered.string());
+    EXPECT_TRUE(fs::is_regular_file(altered / "ext4.vhdx"));
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 // line or, when that names a .cmd or .bat file, the batch script line by line, with cmd's own
 // reading of each line (see cmd_syntax.hpp). Programs are looked up in PATH with PATHEXT and
 // started with their standard handles as the redirections say; what a command writes is also
-// put into calls.log as text, decoded. Built in: echo, rem, set, if, exit, start, cd.
+// put into calls.log as text, decoded. Built in: echo, rem, set, if, exit, start, cd, chcp.
+//
+// Switch "chcp": "refuse" makes "chcp <number>" answer "Invalid code page" with errorlevel 1, as
+// Wine's cmd.exe does without a console; "stay" makes it answer as if it had switched while the
+// batch goes on being read in the OEM code page, as Wine's cmd.exe does with a console.
 //
 // How the command line arrives: the real cmd.exe is handed one command line; here the caller's
 // runner has already split it into arguments (by the C runtime's rules). Joining them again
@@ -427,8 +431,18 @@ class Interpreter {
         auto value = std::string(trim(text));
         if (!value.empty() && std::all_of(value.begin(), value.end(),
                                           [](unsigned char c) { return std::isdigit(c) != 0; })) {
-            code_page_ = static_cast<unsigned>(std::stoul(value));
+            auto fault = switch_value("chcp");
+            if (fault == "refuse") {
+                write_to(streams, 1, "Invalid code page\r\n");
+                errorlevel_ = 1;
+                return;
+            }
             errorlevel_ = 0;
+            if (fault == "stay") {
+                write_to(streams, 1, "Active code page: " + value + "\r\n");
+                return;
+            }
+            code_page_ = static_cast<unsigned>(std::stoul(value));
         }
         write_to(streams, 1, "Active code page: " + std::to_string(code_page_) + "\r\n");
     }

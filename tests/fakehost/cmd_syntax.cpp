@@ -2,6 +2,7 @@
 
 #include "core/text/ascii.hpp"
 #include "core/text/path_text.hpp"
+#include "core/text/unicode.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,29 @@ bool blank(char c) {
 }
 
 using karv::text::lower;
+
+// "%name:~start%" and "%name:~start,length%": part of the value, counted in UTF-16 units as
+// cmd counts (only the forms with numbers of zero or more; others give none).
+std::optional<std::string> substring(const std::string& value, const std::string& spec) {
+    if (spec.empty() || spec.front() != '~')
+        return std::nullopt;
+    auto comma = spec.find(',');
+    auto number = [](const std::string& text) -> std::optional<std::size_t> {
+        if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                         [](unsigned char c) { return std::isdigit(c) != 0; }))
+            return std::nullopt;
+        return static_cast<std::size_t>(std::stoul(text));
+    };
+    auto start = number(spec.substr(1, comma == std::string::npos ? std::string::npos : comma - 1));
+    auto length = comma == std::string::npos ? std::optional<std::size_t>(std::u16string::npos)
+                                             : number(spec.substr(comma + 1));
+    if (!start || !length)
+        return std::nullopt;
+    auto units = karv::unicode::utf16_from_utf8(value, true);
+    if (*start >= units.size())
+        return std::string();
+    return karv::unicode::utf8_from_utf16(units.substr(*start, *length), true);
+}
 
 } // namespace
 
@@ -76,7 +100,14 @@ expand_percent(std::string_view line, Mode mode, const Env& env,
             continue;
         }
         std::string name(line.substr(i + 1, close - i - 1));
+        std::string spec;
+        if (auto colon = name.find(':'); colon != std::string::npos && colon > 0) {
+            spec = name.substr(colon + 1);
+            name.erase(colon);
+        }
         auto value = name.empty() ? std::nullopt : lookup(name);
+        if (value && !spec.empty())
+            value = substring(*value, spec);
         if (value) {
             out += *value;
             i = close + 1;

@@ -1,11 +1,11 @@
 #pragma once
 // How the simulated cmd.exe reads a line, with cmd's own rules: "%" expansion first (in a batch
 // file "%%" is one "%" and an undefined variable vanishes; on a command line an undefined
-// "%name%" stays as typed), then one pass that toggles the quoted state at every double quote
-// (a backslash escapes nothing), takes "^" outside quotes as an escape of the next character,
-// and splits at "&", "&&", "||" and "|" and takes out the redirections "<", ">", ">>", "n>",
-// "n>>" and "n>&m" with their targets. A program then splits the rest of its line into
-// arguments by the C runtime's rules.
+// "%name%" stays as typed; "%name:~start,length%" is part of a defined value), then one pass that
+// toggles the quoted state at every double quote (a backslash escapes nothing), takes "^" outside
+// quotes as an escape of the next character, and splits at "&", "&&", "||" and "|" and takes out
+// the redirections "<", ">", ">>", "n>", "n>>" and "n>&m" with their targets. A program then splits
+// the rest of its line into arguments by the C runtime's rules.
 
 #include <functional>
 #include <map>

@@ -14,7 +14,8 @@
 //   import-fails         the import fails (shared with the lifecycle's import form)
 //   import-unrecorded    the import of a backup registers it but leaves no record under Lxss
 //   sparse-fails         --set-sparse fails
-//   move-fails           --move fails; move-ignored: it answers success and moves nothing;
+//   move-fails           --move fails (with "after-moving": once the disk and the record are
+//                        moved); move-ignored: it answers success and moves nothing;
 //                        move-elsewhere: it moves the disk to the folder that the switch holds
 //                        and registers that one, as when the folder's name reached it altered
 //   set-default-fails    --set-default fails
@@ -185,9 +186,13 @@ int move(const std::string& name, std::string folder) {
     if (d->state == "Running")
         return fail("The operation could not be completed because the distribution is "
                     "running.\r\nError code: Wsl/Service/MoveDistro/WSL_E_DISTRO_NOT_STOPPED\r\n");
-    if (switch_on("move-fails"))
+    auto fails = switch_value("move-fails");
+    auto disk_full = [] {
         return fail("There is not enough space on the disk. \r\n"
                     "Error code: Wsl/Service/MoveDistro/ERROR_DISK_FULL\r\n");
+    };
+    if (fails && *fails != "after-moving")
+        return disk_full();
     if (switch_on("move-ignored")) {
         out(kDone);
         return 0;
@@ -206,6 +211,8 @@ int move(const std::string& name, std::string folder) {
     d->base_path = folder;
     save_distros(distros);
     write_base_path(*d, folder);
+    if (fails)
+        return disk_full();
     out(kDone);
     return 0;
 }

@@ -100,6 +100,21 @@ TEST_F(Win32Batch, ArgumentsBeyondAsciiWithinTheOemCodePageArriveIntact) {
     EXPECT_TRUE(temp_is_empty());
 }
 
+// A temporary folder beyond ASCII that holds "%" too, as "C:\\Users\\José Müller\\T 100%": the logs
+// beside the batch are found and an argument naming a file there arrives intact.
+TEST_F(Win32Batch, ATemporaryFolderBeyondAsciiHoldingPercent) {
+    auto folder = host.root / path_from_utf8("Jos\xC3\xA9 M\xC3\xBCller") / "T 100%";
+    fs::create_directories(folder);
+    host.set_env("TMP", path_text(folder));
+    host.set_env("TEMP", path_text(folder));
+    auto file = path_text(folder / "karv-compact-x" / "compact.txt");
+    auto out = run_elevated("karv-test", {{{child_exe(), "args", "/s", file}}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(out->exit_code, 0);
+    EXPECT_EQ(out->stdout_text, "/s\n" + file + "\n");
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(Win32Batch, TheFirstFailureThatMattersIsTheBatchsExitCode) {
     auto out = run_elevated("karv-test", {{{child_exe(), "line:cleanup", "exit:1"}, true},
                                           {{child_exe(), "errline:denied", "exit:5"}},

@@ -365,6 +365,28 @@ TEST_F(WindowsEndToEndOemFolders, MoveIntoTheFolderAndCompactWithTheTemporaryFol
     EXPECT_THAT(names_under_root(), Not(Contains(HasSubstr("\xE2\x94\x9C"))));
 }
 
+// A temporary folder beyond ASCII that holds "%" too: diskpart gets its script there all the
+// same, and the size reported is the one its run left.
+TEST_F(WindowsEndToEndOemFolders, CompactWithATemporaryFolderHoldingPercent) {
+    auto percent_temp = user / "T 100%";
+    fs::create_directories(percent_temp);
+    host.set_env("TMP", path_text(percent_temp));
+    host.set_env("TEMP", path_text(percent_temp));
+    auto folder = host.import_distribution(dev, false);
+    test::write_file(folder / "ext4.vhdx", std::string(8192, 'x'));
+
+    host.set_switch("compacted-size", "1024");
+    auto compact = karv({"compact", dev});
+    EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
+    EXPECT_THAT(compact.stdout_text, HasSubstr(dev + ": recovered 7 KB\n"));
+    auto diskpart = host.calls_of("diskpart.exe");
+    ASSERT_EQ(diskpart.size(), 1u);
+    EXPECT_THAT(diskpart.front(),
+                ElementsAre("diskpart.exe", "/s", StartsWith(path_text(percent_temp) + "\\")));
+    EXPECT_EQ(fs::file_size(folder / "ext4.vhdx"), 1024u);
+    EXPECT_TRUE(fs::is_empty(percent_temp)) << "every working folder is removed";
+}
+
 // Failures end with "error: ", the message in UTF-8 (em dash included) and status 1.
 TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
     test::FakeHost host;

@@ -3,6 +3,7 @@
 #include "core/elevation/elevated_batch.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/process/failure_text.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/powershell_quote.hpp"
 #include "core/util/temp_dir.hpp"
 
@@ -44,6 +45,10 @@ Result<CompactOutcome> compact_with_diskpart(const std::filesystem::path& disk) 
     if (!batch)
         return CompactOutcome{false,
                               fmt::format("diskpart could not be run: {}", batch.error().text())};
+    // diskpart always writes its banner: a batch that ends with 0 and holds none of its words
+    // never ran it (its line did not reach cmd as written), and nothing was compacted.
+    if (batch->exit_code == 0 && text::trim(batch->stdout_text).empty())
+        return CompactOutcome{false, "diskpart did not run: the batch ended without a word of it"};
     auto said = error_tail(*batch);
     if (said.empty())
         said = error_head(*batch);

@@ -39,10 +39,12 @@ bool holds_non_ascii(std::string_view text) {
 // ASCII is named through the batch's own folder (%~dp0), which cmd takes from its command line,
 // not from the bytes of the script: so the logs are found whatever code page cmd reads the
 // script in, and a temporary folder beyond the OEM code page does not force UTF-8 on a batch
-// whose commands fit in it.
+// whose commands fit in it. Not for a folder that holds "%": Wine's cmd.exe reads the "%" that
+// %~dp0 brings in once more and runs nothing of the line, so such a folder is written out, in
+// the batch's own code page (or UTF-8, which the batch checks that cmd reads).
 std::string batch_quoted(const fs::path& path) {
     std::string text = path_text(path);
-    if (holds_non_ascii(text))
+    if (holds_non_ascii(text) && text.find('%') == std::string::npos)
         return "\"%~dp0" + cmd_batch_percent(path_text(path.filename())) + "\"";
     return "\"" + cmd_batch_percent(text) + "\"";
 }
@@ -113,13 +115,33 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     return script;
 }
 
-std::string batch_file_bytes(std::string_view script, unsigned code_page) {
+fs::path code_page_refused_path(const fs::path& log_path) {
+    auto path = log_path;
+    return path.replace_extension("codepage");
+}
+
+std::string batch_file_bytes(std::string_view script, unsigned code_page,
+                             const fs::path& log_path) {
     if (auto bytes = platform::utf8_to_code_page(script, code_page))
         return std::move(*bytes);
+    // Read in any other code page, the UTF-8 lines are other characters, and in a double-byte
+    // code page a trail byte swallows the "^" that escapes the next "&". A cmd.exe may refuse
+    // the switch, or take it and still read the file in the OEM code page (Wine's does both), so
+    // the batch tests its own reading: "一" is one character in UTF-8, a pair and a lone byte
+    // in every double-byte code page, three in a single-byte one. Its last byte, 0x80, leads no
+    // pair anywhere, so nothing after it is swallowed; the other lines are ASCII and read alike
+    // in every code page. A mark tells the caller why the batch stopped.
+    std::string check = "chcp 65001 >nul";
+    check += kEnd;
+    check += "set karv_probe=\xE4\xB8\x80";
+    check += kEnd;
+    check += "if not \"%karv_probe:~1%\"==\"\" echo.>" +
+             batch_quoted(code_page_refused_path(log_path)) + "& exit 1";
+    check += kEnd;
     std::string utf8(script);
     auto first_end = utf8.find(kEnd);
     auto at = first_end == std::string::npos ? 0 : first_end + kEnd.size();
-    utf8.insert(at, "chcp 65001 >nul" + std::string(kEnd));
+    utf8.insert(at, check);
     return utf8;
 }
 
@@ -136,7 +158,8 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
     auto script = batch_script(commands, log_path, undo);
     if (!script)
         return std::move(script).error();
-    KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, platform::oem_code_page())));
+    unsigned code_page = platform::oem_code_page();
+    KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, code_page, log_path)));
 
     // The user's temporary folder may hold characters cmd reads as its own ("R&D"): the path
     // goes to cmd in its own quoting, not the C runtime's.
@@ -144,15 +167,29 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
         platform::elevate_command_line("cmd.exe", cmd_script_parameters(path_text(script_path)));
     if (!code)
         return std::move(code).error();
+    std::error_code mark_error;
+    if (fs::exists(code_page_refused_path(log_path), mark_error))
+        return Error::process(
+            fmt::format("nothing was run: cmd.exe did not read the batch as UTF-8 (code page "
+                        "65001), and code page {} cannot hold the text of its commands",
+                        code_page));
 
     RunOutput out;
     std::optional<std::string> failed_text;
     for (std::size_t n = 1; n <= commands.size(); ++n) {
         // Each log is decoded on its own: the commands may write different encodings.
         std::string text;
-        if (auto bytes = read_bytes(step_log_path(log_path, n)))
+        auto bytes = read_bytes(step_log_path(log_path, n));
+        if (bytes)
             text = decode(*bytes);
+        // A batch that ended with 0 ran every command, and each one's redirection made its log:
+        // a log missing then is a line that cmd did not read as it was written.
         std::error_code ec;
+        if (!bytes && *code == 0 && !commands[n - 1].discard_output &&
+            !fs::exists(step_log_path(log_path, n), ec))
+            return Error::process(
+                fmt::format("the elevated batch ended with exit code 0 without running {}",
+                            commands[n - 1].args.front()));
         if (!failed_text && fs::exists(step_failed_path(log_path, n), ec))
             failed_text = text;
         out.stdout_text += text;

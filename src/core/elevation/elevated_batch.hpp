@@ -30,8 +30,8 @@ struct BatchCommand {
 // The script: "@echo off", then one line per command (its cmd_command_line for a batch file,
 // " >> ", the command's own log in double quotes, " 2>&1"; " >nul 2>&1" for a command whose
 // output is discarded), every line ended by CR LF. Command n (counted from 1) logs to
-// step_log_path(log_path, n). A log or mark path beyond ASCII is written as "%~dp0" and its
-// file name: both lie beside the batch.
+// step_log_path(log_path, n). A log or mark path beyond ASCII without a "%" in it is written as
+// "%~dp0" and its file name: both lie beside the batch.
 // A batch of exactly one command whose failure matters, without undo commands, exits with that
 // command's code and needs nothing more. Any other batch tracks its status: "set karv_status=0"
 // after the first line, after each command whose failure matters the line
@@ -49,11 +49,23 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
                                  const std::vector<Args>& undo = {});
 
 // The bytes of the script's file. cmd.exe reads a batch file in its console's code page, which
-// starts as the system's OEM code page, until a "chcp" line has run, and not every cmd.exe can
-// switch to UTF-8 (Wine's refuses "chcp 65001"). So the script is written in `code_page` when
-// every character of it has its own form there (no "chcp" line then), otherwise as UTF-8 with
-// "chcp 65001 >nul" as its second line.
-std::string batch_file_bytes(std::string_view script, unsigned code_page);
+// starts as the system's OEM code page, until a "chcp" line has run, and not every cmd.exe
+// reads UTF-8 after "chcp 65001" (Wine's refuses the switch without a console, and with one
+// takes it but goes on reading the file in the OEM code page). So the script is written in
+// `code_page` when every character of it has its own form there (no "chcp" line then),
+// otherwise as UTF-8 with these lines after the first:
+//   chcp 65001 >nul
+//   set karv_probe=一
+//   if not "%karv_probe:~1%"=="" echo.>"<mark>"& exit 1
+// which stop the batch before its first command, leaving the mark
+// code_page_refused_path(log_path) (quoted as the logs are), unless cmd read the probe as the
+// one character it is in UTF-8.
+std::string batch_file_bytes(std::string_view script, unsigned code_page,
+                             const std::filesystem::path& log_path);
+
+// The mark of a UTF-8 batch that cmd did not read as UTF-8: the log's path with the extension
+// "codepage".
+std::filesystem::path code_page_refused_path(const std::filesystem::path& log_path);
 
 // The log of command n of a batch whose log is `log_path` ("<tag>.log" gives "<tag>.n.log"), and
 // the mark the batch leaves when that command fails ("<tag>.n.failed").
@@ -73,7 +85,12 @@ std::filesystem::path step_failed_path(const std::filesystem::path& log_path, st
 // " — " and error_head of the result.
 // Errors: the Io error of the folder or script; the errors of elevation ("administrator
 // permission was declined", "could not elevate cmd.exe (error N)"); the Process error of an
-// argument that cmd cannot carry (nothing elevated then).
+// argument that cmd cannot carry (nothing elevated then); the Process error "nothing was run:
+// cmd.exe did not read the batch as UTF-8 (code page 65001), and code page N cannot hold the
+// text of its commands" for a UTF-8 batch that cmd read in another code page; the Process error
+// "the elevated batch ended with exit code 0 without running P" when cmd.exe ended with 0 while
+// the log of a command P (whose output is not discarded) is missing, so that command's line
+// never ran.
 Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands,
                                const std::vector<Args>& undo = {});
 

@@ -40,6 +40,17 @@ bool is_location_of(const fs::path& registered, const fs::path& folder) {
     return fs::equivalent(registered, folder, ec) && !ec;
 }
 
+// A batch that failed may still have moved the disk (its command went wrong half way, or a
+// line read in another code page ran something else after it): the message then says where the
+// registry has the disk now.
+Error with_location_after_failure(Error failure, std::string_view name, const fs::path& before) {
+    auto after = find_distro_record(name);
+    if (!after || components(after->base_path) == components(before))
+        return failure;
+    return Error::message(
+        fmt::format("{}; the disk is now at {}", failure.text(), path_text(after->base_path)));
+}
+
 } // namespace
 
 bool same_location(const fs::path& a, const fs::path& b) {
@@ -72,10 +83,12 @@ Status move_distribution(std::string_view name, const fs::path& target) {
                             path_text(folder)));
     auto batch = run_elevated(
         "karv", {{{"wsl.exe", "--manage", std::string(name), "--move", path_text(folder)}}});
-    if (!batch)
-        return std::move(batch).error();
-    if (batch->exit_code != 0)
-        return error_message(fmt::format("{}: move failed — {}", name, error_head(*batch)));
+    if (!batch || batch->exit_code != 0) {
+        Error failure =
+            batch ? Error::message(fmt::format("{}: move failed — {}", name, error_head(*batch)))
+                  : std::move(batch).error();
+        return with_location_after_failure(std::move(failure), name, before->base_path);
+    }
 
     auto after = find_distro_record(name);
     if (!after)
