@@ -225,8 +225,9 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
         EXPECT_THAT(repair.stderr_text,
                     StartsWith("error: " + path_text(settings_file) + " could not be read"))
             << folder;
-        if (!folder)
+        if (!folder) {
             EXPECT_EQ(test::read_file(settings_file), damaged);
+        }
     }
     fs::remove(settings_file);
     test::write_file(settings_file, saved);

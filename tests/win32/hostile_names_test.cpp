@@ -4,6 +4,7 @@
 
 #include "core/lifecycle/file_io.hpp"
 #include "core/settings/settings.hpp"
+#include "registered_names.hpp"
 #include "support/fake_host.hpp"
 #include "win32_support.hpp"
 
@@ -17,28 +18,7 @@ namespace fs = std::filesystem;
 const std::string kCodeRefusal = ": VS Code cannot be opened for a distribution whose name holds "
                                  "any of \" & | < > ^ % ! ( ) or a control character\n";
 
-class WindowsHostileNames : public ::testing::Test {
-  protected:
-    test::FakeHost host;
-    std::vector<std::string> names;
-
-    void TearDown() override {
-        for (const auto& name : names)
-            host.run_tool("wsl.exe", {"--unregister", name});
-    }
-
-    // Registers `name` with its disk in a folder of this host, whatever the name holds.
-    void add(const std::string& name) {
-        auto tar = host.root / "rootfs.tar";
-        test::write_file(tar, "tar");
-        auto folder = host.root / "disks" / path_from_utf8(std::to_string(names.size()));
-        host.run_tool("wsl.exe", {"--unregister", name}); // left by a run that stopped half way
-        auto out = host.run_tool(
-            "wsl.exe", {"--import", name, path_text(folder), path_text(tar), "--version", "2"});
-        EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
-        names.push_back(name);
-    }
-};
+using WindowsHostileNames = win32_test::RegisteredNames;
 
 // The simulated VS Code launcher, code.cmd, read by the system's own cmd.exe (the test's PATH
 // leads to it): a name reaching it bare starts a program, which is why karv refuses such a

@@ -1,6 +1,7 @@
 // karv.exe's tables on the console measure text as a terminal shows it: Han, kana and emoji take
 // two columns and a combining accent none, so rows of such names still line up.
 
+#include "registered_names.hpp"
 #include "support/fake_host.hpp"
 #include "win32_support.hpp"
 
@@ -14,21 +15,7 @@
 namespace karv {
 namespace {
 
-class WindowsWideNames : public ::testing::Test {
-  protected:
-    test::FakeHost host;
-    std::vector<std::string> names;
-
-    void TearDown() override {
-        for (const auto& name : names)
-            host.run_tool("wsl.exe", {"--unregister", name});
-    }
-    void add(const std::string& name) {
-        host.run_tool("wsl.exe", {"--unregister", name}); // left by a run that stopped half way
-        host.import_distribution(name, true);
-        names.push_back(name);
-    }
-};
+using WindowsWideNames = win32_test::RegisteredNames;
 
 // Other tests may register machines of their own in the shared registry meanwhile, so the check
 // is on the rows of these names: each row's state starts in the same column of the terminal.
