@@ -325,6 +325,20 @@ class WindowsEndToEndOemFolders : public ::testing::Test {
     void TearDown() override { forget_registry_records({dev}); }
 
     RunOutput karv(const std::vector<std::string>& args) const { return karv_beside_fakes(args); }
+    // Compacts dev's 8 KB disk to 1 KB through diskpart alone (no Optimize-VHD on this host),
+    // whose script lies in `temporary`, a folder that is empty again afterwards.
+    void expect_compacted(const fs::path& disk, const fs::path& temporary) {
+        host.set_switch("compacted-size", "1024");
+        auto compact = karv({"compact", dev});
+        EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
+        EXPECT_THAT(compact.stdout_text, HasSubstr(dev + ": recovered 7 KB\n"));
+        auto diskpart = host.calls_of("diskpart.exe");
+        ASSERT_EQ(diskpart.size(), 1u);
+        EXPECT_THAT(diskpart.front(),
+                    ElementsAre("diskpart.exe", "/s", StartsWith(path_text(temporary) + "\\")));
+        EXPECT_EQ(fs::file_size(disk), 1024u);
+        EXPECT_TRUE(fs::is_empty(temporary)) << "every working folder is removed";
+    }
     // Every name under the host's folder, as text.
     std::vector<std::string> names_under_root() const {
         std::vector<std::string> names;
@@ -350,17 +364,7 @@ TEST_F(WindowsEndToEndOemFolders, MoveIntoTheFolderAndCompactWithTheTemporaryFol
     ASSERT_TRUE(record.ok()) << record.error().text();
     EXPECT_EQ(path_text(record->base_path), path_text(target));
 
-    // diskpart alone (no Optimize-VHD on this host), its script in the temporary folder.
-    host.set_switch("compacted-size", "1024");
-    auto compact = karv({"compact", dev});
-    EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
-    EXPECT_THAT(compact.stdout_text, HasSubstr(dev + ": recovered 7 KB\n"));
-    auto diskpart = host.calls_of("diskpart.exe");
-    ASSERT_EQ(diskpart.size(), 1u);
-    EXPECT_THAT(diskpart.front(),
-                ElementsAre("diskpart.exe", "/s", StartsWith(path_text(temp) + "\\")));
-    EXPECT_EQ(fs::file_size(target / "ext4.vhdx"), 1024u);
-    EXPECT_TRUE(fs::is_empty(temp)) << "every working folder is removed";
+    expect_compacted(target / "ext4.vhdx", temp);
 
     // No folder was made under a name read in another code page ("Jos├⌐ M├╝ller").
     EXPECT_THAT(names_under_root(), Not(Contains(HasSubstr("\xE2\x94\x9C"))));
@@ -376,16 +380,7 @@ TEST_F(WindowsEndToEndOemFolders, CompactWithATemporaryFolderHoldingPercent) {
     auto folder = host.import_distribution(dev, false);
     test::write_file(folder / "ext4.vhdx", std::string(8192, 'x'));
 
-    host.set_switch("compacted-size", "1024");
-    auto compact = karv({"compact", dev});
-    EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
-    EXPECT_THAT(compact.stdout_text, HasSubstr(dev + ": recovered 7 KB\n"));
-    auto diskpart = host.calls_of("diskpart.exe");
-    ASSERT_EQ(diskpart.size(), 1u);
-    EXPECT_THAT(diskpart.front(),
-                ElementsAre("diskpart.exe", "/s", StartsWith(path_text(percent_temp) + "\\")));
-    EXPECT_EQ(fs::file_size(folder / "ext4.vhdx"), 1024u);
-    EXPECT_TRUE(fs::is_empty(percent_temp)) << "every working folder is removed";
+    expect_compacted(folder / "ext4.vhdx", percent_temp);
 }
 
 // Failures end with "error: ", the message in UTF-8 (em dash included) and status 1.
