@@ -51,25 +51,25 @@ TEST_F(CliHostTest, VmShowsTheFileAndChangesOnlyTheKeysGiven) {
 
     test::write_file(file, "[wsl2]\nprocessors=2\nmemory=4GB\nnetworkingMode=mirrored\n");
     ASSERT_EQ(karv({"vm", "--processors", "4", "--memory", "8GB"}).exit_code, 0);
-    // Each value is replaced where it stands.
+    // Set in the order memory, processors, networkingMode: each set key moves to the end.
     EXPECT_EQ(test::read_file(file),
-              "[wsl2]\r\nprocessors=4\r\nmemory=8GB\r\nnetworkingMode=mirrored\r\n");
+              "[wsl2]\r\nnetworkingMode=mirrored\r\nmemory=8GB\r\nprocessors=4\r\n");
     EXPECT_EQ(karv({"vm"}).stdout_text,
-              "[wsl2]\r\nprocessors=4\r\nmemory=8GB\r\nnetworkingMode=mirrored\n");
+              "[wsl2]\r\nnetworkingMode=mirrored\r\nmemory=8GB\r\nprocessors=4\n");
     // The lock that orders two changes lies in the data folder, not in the user's profile.
     EXPECT_EQ(std::distance(fs::directory_iterator(host.profile), fs::directory_iterator()), 1);
 }
 
 // WSL compares section and key names without regard to letter case and reads the first value
-// of a key: a change replaces that value where the file has it, and the values shown are the
-// ones WSL reads.
+// of a key: a change takes out every value WSL could read and sets the key in the first section
+// of that name, never in a second section WSL would not read it from.
 TEST_F(CliHostTest, VmChangesTheValueWslReads) {
     fs::path file = host.profile / ".wslconfig";
     test::write_file(file, "[WSL2]\r\nMemory=4GB\r\nNetworkingMode=mirrored\r\n\r\n"
                            "[Wsl2]\r\nmemory=2GB\r\nswap=0\r\n");
     auto set = karv({"vm", "--memory", "8GB", "--processors", "4"});
     ASSERT_EQ(set.exit_code, 0) << set.stderr_text;
-    const std::string written = "[WSL2]\r\nMemory=8GB\r\nNetworkingMode=mirrored\r\n"
+    const std::string written = "[WSL2]\r\nNetworkingMode=mirrored\r\nmemory=8GB\r\n"
                                 "processors=4\r\n\r\n[Wsl2]\r\nswap=0\r\n";
     EXPECT_EQ(test::read_file(file), written);
     auto shown = karv({"vm"});
@@ -78,7 +78,7 @@ TEST_F(CliHostTest, VmChangesTheValueWslReads) {
 
     test::write_file(file, "[WSL2]\r\nMemory=4GB\r\n");
     ASSERT_EQ(karv({"vm", "--memory", "8GB"}).exit_code, 0);
-    EXPECT_EQ(test::read_file(file), "[WSL2]\r\nMemory=8GB\r\n");
+    EXPECT_EQ(test::read_file(file), "[WSL2]\r\nmemory=8GB\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(host.profile), fs::directory_iterator()), 1);
 }
 
@@ -94,8 +94,8 @@ TEST_F(CliHostTest, VmKeepsTheUsersCommentsAndRefusesUtf16) {
     ASSERT_EQ(set.exit_code, 0) << set.stderr_text;
     EXPECT_EQ(test::read_file(file),
               "\xEF\xBB\xBF; shared by every distribution\r\n[wsl2]\r\n"
-              "# 4GB was too little for the build\r\nmemory=8GB\r\nswap=0\r\n; processors=8\r\n"
-              "networkingMode=mirrored\r\n\r\n# ask first\r\n[experimental]\r\n"
+              "# 4GB was too little for the build\r\nswap=0\r\n; processors=8\r\n"
+              "memory=8GB\r\nnetworkingMode=mirrored\r\n\r\n# ask first\r\n[experimental]\r\n"
               "sparseVhd=true\r\n");
     auto shown = karv({"vm"});
     EXPECT_EQ(shown.exit_code, 0);
@@ -133,7 +133,7 @@ TEST_F(CliHostTest, VmWritesTheValuesAsTyped) {
         auto run = karv({"vm", c[0], c[1]});
         EXPECT_EQ(run.exit_code, 0) << c[1] << "\n" << run.stderr_text;
         std::string expected = c[0] == "--memory"
-                                   ? "[wsl2]\r\nmemory=" + c[1] + "\r\nprocessors=2\r\n"
+                                   ? "[wsl2]\r\nprocessors=2\r\nmemory=" + c[1] + "\r\n"
                                    : "[wsl2]\r\nmemory=4GB\r\nprocessors=" + c[1] + "\r\n";
         EXPECT_EQ(test::read_file(file), expected) << c[1];
     }

@@ -142,8 +142,8 @@ TEST(WslConfig, AChangeKeepsTheCommentsAndTheByteOrderMark) {
 }
 
 // As WSL reads the file: names without regard to ASCII letter case, every section of one name
-// read as one, the first value of a key the one that counts. A change replaces that value where
-// it stands and leaves every other line as it was.
+// read as one, the first value of a key the one that counts. A change takes out every value of
+// the key in those sections and sets it last in the first of them; every other line stays.
 TEST(WslConfig, KeysAreReadAndChangedAsWslReadsThem) {
     struct Case {
         const char* title;
@@ -153,13 +153,13 @@ TEST(WslConfig, KeysAreReadAndChangedAsWslReadsThem) {
         const char* written; // after setting (or, without a value, removing) memory
     } cases[] = {
         {"a section and key in capitals", "[WSL2]\nMemory=4GB\nswap=0\n", "8GB", "4GB",
-         "[WSL2]\r\nMemory=8GB\r\nswap=0\r\n"},
+         "[WSL2]\r\nswap=0\r\nmemory=8GB\r\n"},
         {"the first value of the key counts; later ones go",
          "[wsl2]\nmemory=4GB\n; note\nmemory=2GB\nswap=0\n[Wsl2]\nMEMORY=1GB\nkernel=k\n", "8GB",
-         "4GB", "[wsl2]\r\nmemory=8GB\r\n; note\r\nswap=0\r\n\r\n[Wsl2]\r\nkernel=k\r\n"},
-        {"a key only in a later section of the name is changed there",
+         "4GB", "[wsl2]\r\n; note\r\nswap=0\r\nmemory=8GB\r\n\r\n[Wsl2]\r\nkernel=k\r\n"},
+        {"a key only in a later section of the name moves to the first",
          "[wsl2]\nswap=0\n[other]\nmemory=1GB\n[WSL2]\nmemory=2GB\n", "8GB", "2GB",
-         "[wsl2]\r\nswap=0\r\n\r\n[other]\r\nmemory=1GB\r\n\r\n[WSL2]\r\nmemory=8GB\r\n"},
+         "[wsl2]\r\nswap=0\r\nmemory=8GB\r\n\r\n[other]\r\nmemory=1GB\r\n[WSL2]\r\n"},
         {"a missing key goes to the first section of the name",
          "[Wsl2]\nswap=0\n# last\n\n[wsl2]\nkernel=k\n", "8GB", "",
          "[Wsl2]\r\nswap=0\r\n# last\r\nmemory=8GB\r\n\r\n[wsl2]\r\nkernel=k\r\n"},

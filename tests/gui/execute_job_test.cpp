@@ -596,7 +596,7 @@ TEST(ExecuteJob, SettingsJobs) {
          [](Machine& m) {
              EXPECT_EQ(test::read_file(m.wslconfig()),
                        "\xEF\xBB\xBF# shared by all\r\n[wsl2]\r\n; no swap on this box\r\n"
-                       "swap=0\r\nmemory=8GB\r\n# processors=8\r\nnetworkingMode=nat\r\n");
+                       "swap=0\r\n# processors=8\r\nmemory=8GB\r\nnetworkingMode=nat\r\n");
          }},
         {"the form reads the values WSL reads under names in other letter cases",
          [](Machine& m) {
@@ -607,7 +607,7 @@ TEST(ExecuteJob, SettingsJobs) {
          {"progress: Reading settings ...",
           "settings: memory=4GB processors=2 mode=mirrored proxy=: on=false",
           "progress: Reading settings: done"}},
-        {"saving replaces the values WSL reads where they stand",
+        {"saving replaces the values WSL reads, whatever their letter case",
          [](Machine& m) {
              test::write_file(m.wslconfig(), "[WSL2]\r\nMemory=4GB\r\nswap=0\r\n"
                                              "NetworkingMode=nat\r\n");
@@ -618,7 +618,7 @@ TEST(ExecuteJob, SettingsJobs) {
           "progress: Saving settings: done"},
          [](Machine& m) {
              EXPECT_EQ(test::read_file(m.wslconfig()),
-                       "[WSL2]\r\nMemory=8GB\r\nswap=0\r\nNetworkingMode=mirrored\r\n");
+                       "[WSL2]\r\nswap=0\r\nmemory=8GB\r\nnetworkingMode=mirrored\r\n");
          }},
         {"a .wslconfig in UTF-16 is refused by its encoding and left alone",
          [](Machine& m) {

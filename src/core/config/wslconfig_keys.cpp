@@ -27,7 +27,6 @@ std::string wslconfig_value(const IniDocument& doc, std::string_view section, st
 
 void set_wslconfig_key(IniDocument& doc, std::string_view section, std::string_view key,
                        const std::optional<std::string>& value) {
-    bool placed = !value; // a removal places nothing
     IniSection* first = nullptr;
     for (auto& s : doc.sections) {
         if (!is_section(s, section))
@@ -35,18 +34,13 @@ void set_wslconfig_key(IniDocument& doc, std::string_view section, std::string_v
         if (!first)
             first = &s;
         for (size_t i = 0; i < s.pairs.size();) {
-            if (!same_name(s.pairs[i].first, key)) {
-                ++i;
-            } else if (!placed) {
-                s.pairs[i].second = *value;
-                placed = true;
-                ++i;
-            } else {
+            if (same_name(s.pairs[i].first, key))
                 remove_pair(s, i);
-            }
+            else
+                ++i;
         }
     }
-    if (placed)
+    if (!value)
         return;
     if (!first) {
         doc.sections.push_back(IniSection{std::string(section), {}});

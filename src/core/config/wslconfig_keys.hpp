@@ -15,11 +15,10 @@ namespace karv {
 std::string wslconfig_value(const IniDocument& doc, std::string_view section, std::string_view key,
                             std::string_view fallback);
 
-// With a value: the value WSL reads is replaced where it stands, under the key as the file
-// spells it, and the later values of the key in those sections are removed; a key that is not
-// there is added at the end of the first section of that name, and a section that is not there
-// at the end of the document. Without a value: every value of the key in those sections is
-// removed. Nothing else changes.
+// Every value of the key in the sections of that name is removed, whatever its letter case, so
+// no older value can be the one WSL reads; with a value, the key is then added as the last pair
+// of the first section of that name, and a section that is not there at the end of the document.
+// Nothing else changes.
 void set_wslconfig_key(IniDocument& doc, std::string_view section, std::string_view key,
                        const std::optional<std::string>& value);
 
