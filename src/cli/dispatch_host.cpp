@@ -4,7 +4,7 @@
 #include "cli/dispatch.hpp"
 #include "cli/table.hpp"
 #include "core/config/wslconfig.hpp"
-#include "core/config/wslconfig_values.hpp"
+#include "core/config/wslconfig_keys.hpp"
 #include "core/network/forward.hpp"
 #include "core/open/open.hpp"
 #include "core/scheduler/tasks.hpp"
@@ -43,21 +43,14 @@ Status run_vm(const Command::Vm& vm) {
         print_out(text.empty() ? "No .wslconfig — every default applies.\n" : text + "\n");
         return success();
     }
-    // A value WSL would refuse is refused here, before the file changes.
-    if (vm.memory)
-        KARV_TRY(check_wslconfig_value("memory", *vm.memory));
-    if (vm.processors)
-        KARV_TRY(check_wslconfig_value("processors", std::to_string(*vm.processors)));
-    if (vm.networking)
-        KARV_TRY(check_wslconfig_value("networkingMode", *vm.networking));
-
+    // The values go in as typed: WSL, not karv, decides what it can read.
     return update_wslconfig([&](IniDocument& doc) {
         if (vm.memory)
-            set_or_remove_key(doc, "wsl2", "memory", *vm.memory);
+            set_wslconfig_key(doc, "wsl2", "memory", *vm.memory);
         if (vm.processors)
-            set_or_remove_key(doc, "wsl2", "processors", std::to_string(*vm.processors));
+            set_wslconfig_key(doc, "wsl2", "processors", std::to_string(*vm.processors));
         if (vm.networking)
-            set_or_remove_key(doc, "wsl2", "networkingMode", *vm.networking);
+            set_wslconfig_key(doc, "wsl2", "networkingMode", *vm.networking);
     });
 }
 

@@ -56,6 +56,30 @@ TEST_F(CliHostTest, VmShowsTheFileAndChangesOnlyTheKeysGiven) {
               "[wsl2]\r\nnetworkingMode=mirrored\r\nmemory=8GB\r\nprocessors=4\r\n");
     EXPECT_EQ(karv({"vm"}).stdout_text,
               "[wsl2]\r\nnetworkingMode=mirrored\r\nmemory=8GB\r\nprocessors=4\n");
+    // The lock that orders two changes lies in the data folder, not in the user's profile.
+    EXPECT_EQ(std::distance(fs::directory_iterator(host.profile), fs::directory_iterator()), 1);
+}
+
+// WSL compares section and key names without regard to letter case and reads the first value
+// of a key: a change takes out every value WSL could read and sets the key in the first section
+// of that name, never in a second section WSL would not read it from.
+TEST_F(CliHostTest, VmChangesTheValueWslReads) {
+    fs::path file = host.profile / ".wslconfig";
+    test::write_file(file, "[WSL2]\r\nMemory=4GB\r\nNetworkingMode=mirrored\r\n\r\n"
+                           "[Wsl2]\r\nmemory=2GB\r\nswap=0\r\n");
+    auto set = karv({"vm", "--memory", "8GB", "--processors", "4"});
+    ASSERT_EQ(set.exit_code, 0) << set.stderr_text;
+    const std::string written = "[WSL2]\r\nNetworkingMode=mirrored\r\nmemory=8GB\r\n"
+                                "processors=4\r\n\r\n[Wsl2]\r\nswap=0\r\n";
+    EXPECT_EQ(test::read_file(file), written);
+    auto shown = karv({"vm"});
+    EXPECT_EQ(shown.exit_code, 0);
+    EXPECT_EQ(shown.stdout_text, written.substr(0, written.size() - 2) + "\n");
+
+    test::write_file(file, "[WSL2]\r\nMemory=4GB\r\n");
+    ASSERT_EQ(karv({"vm", "--memory", "8GB"}).exit_code, 0);
+    EXPECT_EQ(test::read_file(file), "[WSL2]\r\nmemory=8GB\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(host.profile), fs::directory_iterator()), 1);
 }
 
 // The user's notes and a byte-order mark stay through a change; a file saved as UTF-16 is
@@ -94,52 +118,24 @@ TEST_F(CliHostTest, VmKeepsTheUsersCommentsAndRefusesUtf16) {
     EXPECT_EQ(test::read_file(file), utf16);
 }
 
-TEST_F(CliHostTest, VmRefusesValuesWslWouldNotReadBeforeWritingAnything) {
+// WSL, not karv, decides which values it reads: sizes it takes (16G, a bare byte count) and
+// ones it ignores (8gb) alike are written as typed.
+TEST_F(CliHostTest, VmWritesTheValuesAsTyped) {
     fs::path file = host.profile / ".wslconfig";
-    const std::string before = "[wsl2]\nmemory=4GB\nprocessors=2\n";
-    test::write_file(file, before);
-    struct Case {
-        std::vector<std::string> args;
-        std::string error; // empty: accepted
-    };
-    const Case cases[] = {
-        {{"--memory", ""}, "memory: an empty value is not a setting WSL reads"},
-        {{"--networking", ""}, "networkingMode: an empty value is not a setting WSL reads"},
-        {{"--processors", "0"},
-         "processors: 0 is not a processor count WSL accepts — give 1 or more"},
-        {{"--memory", "8"},
-         "memory: 8 is not a size WSL reads — a whole number with the unit B, "
-         "KB, MB, GB or TB, such as 8GB"},
-        {{"--memory", "lots"}, "memory: lots is not a size WSL reads"},
-        {{"--memory", "8 GB"}, "memory: 8 GB is not a size WSL reads"},
-        {{"--memory", "GB"}, "memory: GB is not a size WSL reads"},
-        {{"--memory", "8GiB"}, "memory: 8GiB is not a size WSL reads"},
-        {{"--memory", "-8GB"}, "memory: -8GB is not a size WSL reads"},
-        {{"--memory", "1.5GB"}, "memory: 1.5GB is not a size WSL reads"},
-        // One bad value among good ones: nothing of the others is written either.
-        {{"--memory", "8GB", "--processors", "0"}, "processors: 0 is not a processor count"},
-        {{"--memory", "8GB"}, ""},
-        {{"--memory", "512mb"}, ""},
-        {{"--memory", "1TB"}, ""},
-        {{"--memory", "1073741824B"}, ""},
-        {{"--memory", "64Kb"}, ""},
-        {{"--processors", "1"}, ""},
-        {{"--networking", "mirrored"}, ""},
+    const std::vector<std::string> cases[] = {
+        {"--memory", "16G"},
+        {"--memory", "8589934592"},
+        {"--memory", "8gb"},
+        {"--processors", "0"},
     };
     for (const auto& c : cases) {
-        test::write_file(file, before);
-        std::vector<std::string> args{"vm"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        auto run = karv(args);
-        if (c.error.empty()) {
-            EXPECT_EQ(run.exit_code, 0) << c.args[1] << "\n" << run.stderr_text;
-            EXPECT_NE(test::read_file(file), before) << c.args[1];
-            continue;
-        }
-        EXPECT_EQ(run.exit_code, 1) << c.args[1];
-        EXPECT_TRUE(run.stderr_text.starts_with("error: " + c.error)) << run.stderr_text;
-        EXPECT_EQ(run.stdout_text, "") << c.args[1];
-        EXPECT_EQ(test::read_file(file), before) << c.args[1];
+        test::write_file(file, "[wsl2]\nmemory=4GB\nprocessors=2\n");
+        auto run = karv({"vm", c[0], c[1]});
+        EXPECT_EQ(run.exit_code, 0) << c[1] << "\n" << run.stderr_text;
+        std::string expected = c[0] == "--memory"
+                                   ? "[wsl2]\r\nprocessors=2\r\nmemory=" + c[1] + "\r\n"
+                                   : "[wsl2]\r\nmemory=4GB\r\nprocessors=" + c[1] + "\r\n";
+        EXPECT_EQ(test::read_file(file), expected) << c[1];
     }
 }
 

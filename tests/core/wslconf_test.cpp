@@ -1,4 +1,5 @@
 #include "core/config/wslconfig.hpp"
+#include "core/config/wslconfig_keys.hpp"
 #include "core/host_capture.hpp"
 #include "support/fake_host.hpp"
 
@@ -63,8 +64,8 @@ TEST(WslConfig, AFileThatCannotBeUsedIsNeverReplaced) {
         EXPECT_EQ(test::read_file(file), c.text);
         EXPECT_EQ(reports.text(), "");
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(host.profile), fs::directory_iterator()), 2)
-        << "only .wslconfig and its lock file";
+    EXPECT_EQ(std::distance(fs::directory_iterator(host.profile), fs::directory_iterator()), 1)
+        << "only .wslconfig: the lock lies in the data folder";
 
     // A byte-order mark from a Windows editor is no fault.
     test::write_file(file, "\xEF\xBB\xBF[wsl2]\r\nmemory=2GB\r\n");
@@ -138,6 +139,51 @@ TEST(WslConfig, AChangeKeepsTheCommentsAndTheByteOrderMark) {
             << c.text;
         EXPECT_EQ(test::read_file(file), c.written);
     }
+}
+
+// As WSL reads the file: names without regard to ASCII letter case, every section of one name
+// read as one, the first value of a key the one that counts. A change takes out every value of
+// the key in those sections and sets it last in the first of them; every other line stays.
+TEST(WslConfig, KeysAreReadAndChangedAsWslReadsThem) {
+    struct Case {
+        const char* title;
+        const char* text;
+        std::optional<std::string> value;
+        const char* read;    // the memory value before the change
+        const char* written; // after setting (or, without a value, removing) memory
+    } cases[] = {
+        {"a section and key in capitals", "[WSL2]\nMemory=4GB\nswap=0\n", "8GB", "4GB",
+         "[WSL2]\r\nswap=0\r\nmemory=8GB\r\n"},
+        {"the first value of the key counts; later ones go",
+         "[wsl2]\nmemory=4GB\n; note\nmemory=2GB\nswap=0\n[Wsl2]\nMEMORY=1GB\nkernel=k\n", "8GB",
+         "4GB", "[wsl2]\r\n; note\r\nswap=0\r\nmemory=8GB\r\n\r\n[Wsl2]\r\nkernel=k\r\n"},
+        {"a key only in a later section of the name moves to the first",
+         "[wsl2]\nswap=0\n[other]\nmemory=1GB\n[WSL2]\nmemory=2GB\n", "8GB", "2GB",
+         "[wsl2]\r\nswap=0\r\nmemory=8GB\r\n\r\n[other]\r\nmemory=1GB\r\n[WSL2]\r\n"},
+        {"a missing key goes to the first section of the name",
+         "[Wsl2]\nswap=0\n# last\n\n[wsl2]\nkernel=k\n", "8GB", "",
+         "[Wsl2]\r\nswap=0\r\n# last\r\nmemory=8GB\r\n\r\n[wsl2]\r\nkernel=k\r\n"},
+        {"a missing section is added at the end", "[boot]\nsystemd=true\n", "8GB", "",
+         "[boot]\r\nsystemd=true\r\n\r\n[wsl2]\r\nmemory=8GB\r\n"},
+        {"a removal takes every value WSL could read",
+         "[WSL2]\nMemory=4GB\nswap=0\n[wsl2]\nmemory=2GB\n", std::nullopt, "4GB",
+         "[WSL2]\r\nswap=0\r\n[wsl2]\r\n"},
+        {"a removal adds no section", "[boot]\nsystemd=true\n", std::nullopt, "",
+         "[boot]\r\nsystemd=true\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto doc = parse_ini(c.text);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(wslconfig_value(*doc, "wsl2", "memory", ""), c.read);
+        set_wslconfig_key(*doc, "wsl2", "memory", c.value);
+        EXPECT_EQ(ini_text(*doc), c.written);
+        EXPECT_EQ(wslconfig_value(*doc, "wsl2", "memory", "none"), c.value.value_or("none"));
+    }
+
+    FakeHost host;
+    test::write_file(host.profile / ".wslconfig", "[WSL2]\r\nNETWORKINGMODE=Mirrored\r\n");
+    EXPECT_EQ(wslconfig_networking_mode(), "mirrored");
 }
 
 TEST(WslConfig, AFileThatIsALinkStaysALink) {

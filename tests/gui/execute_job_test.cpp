@@ -332,6 +332,14 @@ TEST(ExecuteJob, NetworkJobs) {
          Job{Job::ReadNetworkingMode{}},
          {"progress: Reading .wslconfig ...", "networking: mirrored",
           "progress: Reading .wslconfig: done"}},
+        {"the networking mode WSL reads under names in other letter cases",
+         [](Machine& m) {
+             test::write_file(m.wslconfig(), "[WSL2]\r\nNetworkingMode=mirrored\r\n"
+                                             "[wsl2]\r\nnetworkingMode=nat\r\n");
+         },
+         Job{Job::ReadNetworkingMode{}},
+         {"progress: Reading .wslconfig ...", "networking: mirrored",
+          "progress: Reading .wslconfig: done"}},
         {"publishing adds the rule and saves it",
          nothing,
          Job{Job::PublishPort{"dev", "3000"}},
@@ -514,6 +522,26 @@ TEST(ExecuteJob, UsbTaskAndDiskJobs) {
     });
 }
 
+// WSL, not karv, decides which values it reads: sizes it takes (16G, a bare byte count) and
+// ones it ignores (8gb) alike are written as typed.
+TEST(ExecuteJob, SavingWritesTheValuesAsTyped) {
+    std::vector<Case> cases;
+    for (std::string memory : {"16G", "8589934592", "8gb"})
+        cases.push_back({"memory as typed",
+                         [](Machine& m) { test::write_file(m.wslconfig(), "[wsl2]\r\n"); },
+                         Job{Job::SaveSettings{{memory, "0", "nat", {}}}},
+                         {"progress: Saving settings ...",
+                          "log: {root}/profile/.wslconfig written — run `karv shutdown` for it "
+                          "to take effect",
+                          "progress: Saving settings: done"},
+                         [memory](Machine& m) {
+                             EXPECT_EQ(test::read_file(m.wslconfig()),
+                                       "[wsl2]\r\nmemory=" + memory +
+                                           "\r\nprocessors=0\r\nnetworkingMode=nat\r\n");
+                         }});
+    run_cases(cases);
+}
+
 TEST(ExecuteJob, SettingsJobs) {
     run_cases({
         {"the form reads .wslconfig and the proxy",
@@ -569,6 +597,28 @@ TEST(ExecuteJob, SettingsJobs) {
              EXPECT_EQ(test::read_file(m.wslconfig()),
                        "\xEF\xBB\xBF# shared by all\r\n[wsl2]\r\n; no swap on this box\r\n"
                        "swap=0\r\n# processors=8\r\nmemory=8GB\r\nnetworkingMode=nat\r\n");
+         }},
+        {"the form reads the values WSL reads under names in other letter cases",
+         [](Machine& m) {
+             test::write_file(m.wslconfig(), "[WSL2]\r\nMemory=4GB\r\nNetworkingMode=Mirrored\r\n"
+                                             "[wsl2]\r\nmemory=2GB\r\nprocessors=2\r\n");
+         },
+         Job{Job::ReadSettings{}},
+         {"progress: Reading settings ...",
+          "settings: memory=4GB processors=2 mode=mirrored proxy=: on=false",
+          "progress: Reading settings: done"}},
+        {"saving replaces the values WSL reads, whatever their letter case",
+         [](Machine& m) {
+             test::write_file(m.wslconfig(), "[WSL2]\r\nMemory=4GB\r\nswap=0\r\n"
+                                             "NetworkingMode=nat\r\n");
+         },
+         Job{Job::SaveSettings{{"8GB", "", "mirrored", {}}}},
+         {"progress: Saving settings ...",
+          "log: {root}/profile/.wslconfig written — run `karv shutdown` for it to take effect",
+          "progress: Saving settings: done"},
+         [](Machine& m) {
+             EXPECT_EQ(test::read_file(m.wslconfig()),
+                       "[WSL2]\r\nswap=0\r\nmemory=8GB\r\nnetworkingMode=mirrored\r\n");
          }},
         {"a .wslconfig in UTF-16 is refused by its encoding and left alone",
          [](Machine& m) {

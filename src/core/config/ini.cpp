@@ -211,16 +211,10 @@ const IniSection* first_section(const IniDocument& doc, std::string_view name) {
     return nullptr;
 }
 
-// The comments below a removed pair move up with the pairs around them.
 void remove_key(IniSection& section, std::string_view key) {
-    for (size_t i = section.pairs.size(); i-- > 0;) {
-        if (section.pairs[i].first != key)
-            continue;
-        section.pairs.erase(section.pairs.begin() + static_cast<std::ptrdiff_t>(i));
-        for (auto& comment : section.comments)
-            if (comment.before > i)
-                --comment.before;
-    }
+    for (size_t i = section.pairs.size(); i-- > 0;)
+        if (section.pairs[i].first == key)
+            remove_pair(section, i);
 }
 
 void write_line(std::string& out, std::string_view text, std::string_view line_end) {
@@ -229,6 +223,13 @@ void write_line(std::string& out, std::string_view text, std::string_view line_e
 }
 
 } // namespace
+
+void remove_pair(IniSection& section, std::size_t index) {
+    section.pairs.erase(section.pairs.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto& comment : section.comments)
+        if (comment.before > index)
+            --comment.before;
+}
 
 Result<IniDocument> parse_ini(std::string_view text) {
     auto fault = [](size_t index, std::string_view what) {

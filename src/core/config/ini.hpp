@@ -57,4 +57,7 @@ std::string ini_get(const IniDocument& doc, std::string_view section, std::strin
 void set_or_remove_key(IniDocument& doc, std::string_view section, std::string_view key,
                        const std::optional<std::string>& value);
 
+// Removes the pair at `index`; the comment lines below it move up with the pairs around them.
+void remove_pair(IniSection& section, std::size_t index);
+
 } // namespace karv

@@ -1,12 +1,15 @@
 #include "core/config/wslconfig.hpp"
 
+#include "core/config/wslconfig_keys.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/platform/environment.hpp"
+#include "core/platform/file_lock.hpp"
 #include "core/report.hpp"
 #include "core/settings/file_io.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/path_text.hpp"
+#include "core/wsl/wsl.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
 #include <optional>
 
@@ -79,6 +82,15 @@ Status write_wslconfig_file(const IniDocument& doc, bool bom) {
     return success();
 }
 
+// The lock lies in the download cache of the data folder, where create's name locks lie: no
+// distribution can be named after that folder, so no distribution's folder can be the lock.
+Result<platform::FileLock> lock_wslconfig() {
+    auto cache = data_subdir({"cache"});
+    if (!cache)
+        return std::move(cache).error();
+    return platform::FileLock::acquire(*cache / "wslconfig.lock");
+}
+
 } // namespace
 
 fs::path wslconfig_path() {
@@ -96,11 +108,7 @@ Result<IniDocument> read_wslconfig() {
 
 std::string wslconfig_networking_mode() {
     auto doc = read_wslconfig();
-    std::string mode = doc ? ini_get(*doc, "wsl2", "networkingMode", "nat") : "nat";
-    std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return mode;
+    return text::lower(doc ? wslconfig_value(*doc, "wsl2", "networkingMode", "nat") : "nat");
 }
 
 Status write_wslconfig(const IniDocument& doc) {
@@ -108,7 +116,7 @@ Status write_wslconfig(const IniDocument& doc) {
 }
 
 Status update_wslconfig(const std::function<void(IniDocument&)>& change) {
-    auto lock = lock_for_update(wslconfig_path());
+    auto lock = lock_wslconfig();
     if (!lock)
         return std::move(lock).error();
     auto file = read_wslconfig_file();

@@ -16,12 +16,14 @@ std::filesystem::path wslconfig_path();
 // the reader's fault ("line N: ...", the system's text, or the UTF-16 form the file is saved in).
 // A UTF-8 byte-order mark is no fault.
 Result<IniDocument> read_wslconfig();
-// networkingMode of [wsl2] in lower case, "nat" when not set or when the file cannot be used.
+// networkingMode of [wsl2] as WSL reads it, in lower case; "nat" when not set or when the file
+// cannot be used.
 std::string wslconfig_networking_mode();
 // Writes the document with CR LF line ends and reports where.
 Status write_wslconfig(const IniDocument& doc);
-// Reads the file, applies `change` and writes it back, holding the lock file .wslconfig.lock
-// from the read to the write, so two programs changing it at once both keep their change. A file
+// Reads the file, applies `change` and writes it back, holding a lock from the read to the
+// write, so two programs changing it at once both keep their change. The lock file lies in the
+// program's data folder, which it creates: the user's profile gets nothing but .wslconfig. A file
 // that cannot be used stays as it is and its error is returned. The comment lines and a UTF-8
 // byte-order mark of the file are written back.
 Status update_wslconfig(const std::function<void(IniDocument&)>& change);

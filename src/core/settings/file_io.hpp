@@ -32,7 +32,8 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 Status set_aside_invalid(const std::filesystem::path& path);
 
 // The lock of one read-modify-write of `path`: the lock file "<name>.lock" beside it. Every
-// program that changes the file holds it from reading to writing, so no change is lost.
+// program that changes the file holds it from reading to writing, so no change is lost. Only for
+// files in the program's data folder: the lock file stays, and the user's folders get none.
 Result<platform::FileLock> lock_for_update(const std::filesystem::path& path);
 // The same lock, given up on when it is not free within `wait` (none then).
 Result<std::optional<platform::FileLock>> lock_for_update_within(const std::filesystem::path& path,
