@@ -95,6 +95,12 @@ TEST(DisplayWidth, CountsTheColumnsATerminalShows) {
         {"\u65e5\u672c\u8a9e\u30c6\u30b9\u30c8", 12},      // 日本語テスト
         {"\u3041\u307f", 4},                               // ぁみ, Hiragana
         {"\ud55c\uad6d\uc5b4", 6},                         // 한국어, Hangul syllables
+        {"\uac00", 2},                                     // 가, the first Hangul syllable
+        {"\u4e00", 2},                                     // 一, the first unified ideograph
+        {"\u4dbf\u4dc0", 3},                               // extension A's end, then ䷀ (narrow)
+        {"\u3231", 2},                                     // ㈱, parenthesised ideograph stock
+        {"\u3247\u3248", 3},                               // ㉇, then ㉈ (ambiguous: narrow)
+        {"e\u0300", 1},                                    // è as e and a combining grave
         {"\uff21\uff42", 4},                               // Ａｂ, fullwidth forms
         {"\uff71", 1},                                     // ｱ, halfwidth Katakana
         {"\u3000", 2},                                     // ideographic space

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -231,23 +233,63 @@ TEST(Runner, DetachedChildrenOfAnotherThreadDoNotHoldCapturedPipes) {
         sleepers.add(pid_files[static_cast<std::size_t>(i)]);
 }
 
-// A helper the child leaves running holds the output pipe open (Wine's on-demand processes do
-// the same): once the child has ended and the pipe is quiet, its output is complete.
-TEST(Runner, AGrandchildHoldingThePipeDoesNotHoldTheRun) {
+// Runs `argv` captured on a thread of its own and waits at most `limit` for it: none when the
+// run has not returned by then, so that a run a held pipe keeps waiting fails the test instead of
+// hanging it (the thread ends with the run once the holder is ended).
+std::optional<Result<RunOutput>> run_within(Args argv, std::chrono::seconds limit) {
+    auto done = std::make_shared<std::promise<Result<RunOutput>>>();
+    auto result = done->get_future();
+    std::thread([argv = std::move(argv), done] { done->set_value(run_captured(argv)); }).detach();
+    if (result.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return result.get();
+}
+
+// A helper the child leaves running holds an output pipe open (Wine's on-demand processes do
+// the same): once the child has ended and the pipe is quiet, its output is complete, whichever
+// pipe the helper holds and whichever the output went to.
+TEST(Runner, AGrandchildHoldingAPipeDoesNotHoldTheRun) {
+    struct Case {
+        const char* script; // run by sh: $0 is the probe, $1 the grandchild's pid file
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        // Both pipes held; the child writes to one of them.
+        {"\"$0\" sleep 600 \"$1\" & echo from the child", "from the child\n", ""},
+        {"\"$0\" sleep 600 \"$1\" & echo from the child >&2", "", "from the child\n"},
+        // Standard error alone held, with nothing written to it.
+        {"\"$0\" sleep 600 \"$1\" >/dev/null & echo from the child", "from the child\n", ""},
+        // Standard error alone held, by a grandchild that writes there only after the child has
+        // ended (and been waited for); the child runs longer than a quiet spell, which counts
+        // from its end.
+        {"(while kill -0 $$ 2>/dev/null; do sleep 0.05; done; echo from the grandchild >&2;"
+         " exec \"$0\" sleep 600 \"$1\") >/dev/null & sleep 3",
+         "", "from the grandchild\n"},
+        // Standard output alone held.
+        {"\"$0\" sleep 600 \"$1\" 2>/dev/null & echo from the child >&2", "", "from the child\n"},
+    };
     test::FakeHost host;
     // A job started with "&" by a shell without job control ignores SIGINT: it is killed.
-    EndsProbes grandchild(0);
-    auto pidfile = grandchild.add(host.root / "grandchild.pid");
-    auto result = run_captured({"/bin/sh", "-c", "\"$0\" sleep 600 \"$1\" & echo from the child",
-                                probe({})[0], pidfile.string()});
-    ASSERT_TRUE(result.ok()) << result.error().text();
-    EXPECT_EQ(result->exit_code, 0);
-    EXPECT_EQ(result->stdout_text, "from the child\n");
-    for (int i = 0; i < 200 && test::read_file(pidfile).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    auto pid = test::read_file(pidfile);
-    ASSERT_FALSE(pid.empty());
-    EXPECT_TRUE(test::process_running(std::stol(pid)));
+    EndsProbes grandchildren(0);
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto pidfile =
+            grandchildren.add(host.root / ("grandchild-" + std::to_string(++row) + ".pid"));
+        auto result = run_within({"/bin/sh", "-c", c.script, probe({})[0], pidfile.string()},
+                                 std::chrono::seconds(60));
+        ASSERT_TRUE(result) << "the run waited for the grandchild";
+        ASSERT_TRUE(result->ok()) << result->error().text();
+        EXPECT_EQ((*result)->exit_code, 0);
+        EXPECT_EQ((*result)->stdout_text, c.out);
+        EXPECT_EQ((*result)->stderr_text, c.err);
+        for (int i = 0; i < 200 && test::read_file(pidfile).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        auto pid = test::read_file(pidfile);
+        ASSERT_FALSE(pid.empty());
+        EXPECT_TRUE(test::process_running(std::stol(pid)));
+    }
 }
 
 TEST(Runner, GivenEnvironmentIsTheWholeEnvironment) {

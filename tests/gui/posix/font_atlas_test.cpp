@@ -8,6 +8,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,6 +99,60 @@ TEST_F(Glyphs, EveryScriptOfTheFontsGetsItsOwnGlyphsInEveryFamilyAndWeight) {
         // Cyrillic and Greek come from DejaVu itself: "К" is no wider than "W".
         EXPECT_LE(baked->FindGlyphNoFallback(0x041A)->AdvanceX,
                   baked->FindGlyphNoFallback('W')->AdvanceX);
+    }
+}
+
+// The height of a character's outline in a face file, per em of that face.
+float design_height_per_em(const std::string& path, unsigned code_point) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return 0;
+    float height = 0;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+        if (FT_Load_Char(face, code_point, FT_LOAD_NO_SCALE) == 0 && face->units_per_EM > 0)
+            height = static_cast<float>(face->glyph->metrics.height) /
+                     static_cast<float>(face->units_per_EM);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return height;
+}
+
+TEST_F(Glyphs, AFallbackGlyphIsDrawnAtTheEmOfTheLatinText) {
+    ASSERT_FALSE(fonts.fallback_face().empty())
+        << "no CJK face installed (scripts/deps.sh installs fonts-wqy-microhei)";
+    ASSERT_TRUE(fonts.load_defaults().ok());
+    // Large sizes, where a pixel of hinting is small beside a face sized by another face's
+    // height per em; each with the DejaVu face that draws its Latin.
+    struct Case {
+        Font font;
+        const char* latin_face;
+    };
+    const std::vector<Case> cases = {{{FontFamily::Ui, 40, 400}, "DejaVuSans.ttf"},
+                                     {{FontFamily::Monospace, 48.5f, 400}, "DejaVuSansMono.ttf"}};
+    for (const auto& c : cases)
+        fonts.want(c.font);
+    fonts.want_glyphs("\u65e5");
+    ASSERT_TRUE(fonts.rebuild().ok());
+
+    // The em a glyph was drawn at: its ink height over its outline's height per em.
+    const float cjk_design = design_height_per_em(fonts.fallback_face(), 0x65E5);
+    ASSERT_GT(cjk_design, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.latin_face);
+        const float latin_design = design_height_per_em(
+            std::string("/usr/share/fonts/truetype/dejavu/") + c.latin_face, 'H');
+        ASSERT_GT(latin_design, 0);
+        ImFont* baked = fonts.find(c.font);
+        ASSERT_NE(baked, nullptr);
+        const ImFontGlyph* latin = baked->FindGlyphNoFallback('H');
+        const ImFontGlyph* sun = baked->FindGlyphNoFallback(0x65E5);
+        ASSERT_NE(latin, nullptr);
+        ASSERT_NE(sun, nullptr);
+        const float latin_em = (latin->Y1 - latin->Y0) / latin_design;
+        const float cjk_em = (sun->Y1 - sun->Y0) / cjk_design;
+        EXPECT_NEAR(cjk_em, latin_em, latin_em * 0.05f);
     }
 }
 
