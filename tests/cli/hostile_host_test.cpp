@@ -338,6 +338,11 @@ TEST_F(HostileHost, ForwardRemoveNeverForgetsAForwardWhoseRuleMayStay) {
         {"show rule unreadable", "fault-netsh.exe", "garbage firewall show", false, "", 0, 0, 1},
         // The delete then finds no rule, which is what remove wanted.
         {"show rule fails, rules gone", "fault-netsh.exe", "fail firewall show", true, "", 0, 0, 1},
+        // Said by the port-proxy delete, the firewall's words for "nothing to delete" do not
+        // mean its rule is gone.
+        {"portproxy delete says no rule matches", "netsh-portproxy-delete-no-match", "", false,
+         "error: could not remove the forwarding rule — No rules match the specified criteria.\n",
+         1, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace karv::gui {
 namespace {
@@ -423,6 +425,27 @@ TEST(ExecuteJob, NetworkJobs) {
              EXPECT_TRUE(m.host.calls_of("netsh.exe").empty());
          }},
     });
+}
+
+// The firewall rule admits its port on every address: removing the rule of one address keeps
+// it while the other address's rule still relays the port, whichever goes first.
+TEST(ExecuteJob, TheFirewallRuleGoesWithTheLastRuleOfItsPort) {
+    const std::pair<std::string, std::string> orders[] = {{"127.0.0.1", "0.0.0.0"},
+                                                          {"0.0.0.0", "127.0.0.1"}};
+    for (const auto& [first, second] : orders) {
+        SCOPED_TRACE(first + " first");
+        Machine machine;
+        auto firewall_rules = [&] { return machine.state("netsh.json")["firewall"].size(); };
+        ASSERT_EQ(firewall_rules(), 1u);
+        EXPECT_EQ(run(Job{Job::RemoveForward{first, 8080}}).back(),
+                  "progress: Removing the forward on 8080: done");
+        EXPECT_EQ(machine.rules().size(), 1u);
+        EXPECT_EQ(firewall_rules(), 1u);
+        EXPECT_EQ(run(Job{Job::RemoveForward{second, 8080}}).back(),
+                  "progress: Removing the forward on 8080: done");
+        EXPECT_TRUE(machine.rules().empty());
+        EXPECT_EQ(firewall_rules(), 0u);
+    }
 }
 
 TEST(ExecuteJob, UsbTaskAndDiskJobs) {
