@@ -481,6 +481,24 @@ TEST(ExecuteJob, UsbTaskAndDiskJobs) {
          Job{Job::ListTasks{}},
          {"progress: Reading scheduled tasks ...",
           "tasks: ", "progress: Reading scheduled tasks: done"}},
+        {"a task whose schedule cannot be read lists without one, beside the others",
+         [](Machine& m) {
+             run(Job{Job::ScheduleTask{"backup", "dev", "true", std::nullopt}});
+             run(Job{Job::ScheduleTask{"nightly", "dev", "true", std::nullopt}});
+             m.host.set_switch("fault-schtasks.exe",
+                               "fail \\karv\\backup /XML\ngarbage \\karv\\nightly /XML");
+         },
+         Job{Job::ListTasks{}},
+         {"progress: Reading scheduled tasks ...", "tasks: backup, nightly",
+          "progress: Reading scheduled tasks: done"}},
+        {"scheduling beside a task whose schedule cannot be read",
+         [](Machine& m) {
+             run(Job{Job::ScheduleTask{"backup", "dev", "true", std::nullopt}});
+             m.host.set_switch("fault-schtasks.exe", "fail \\karv\\backup /XML");
+         },
+         Job{Job::ScheduleTask{"nightly", "dev", "true", "02:30"}},
+         {"progress: Scheduling nightly ...", "log: nightly: scheduled (daily at 02:30)",
+          "tasks: backup, nightly", "progress: Scheduling nightly: done"}},
         {"scheduling a daily task, then the list",
          nothing,
          Job{Job::ScheduleTask{"backup", "dev", "make backup", "02:30"}},
