@@ -163,6 +163,23 @@ TEST_F(CliHostTest, ForwardAddListRemoveAndTheSavedRecord) {
     EXPECT_EQ(karv({"forward", "list"}).stdout_text, "No port forwarding rules.\n");
 }
 
+// Remove takes the port's first listed rule; the port's firewall rule stays while a rule of
+// another address still relays the port, and goes with the last.
+TEST_F(CliHostTest, ForwardRemoveKeepsTheFirewallRuleUntilThePortsLastRule) {
+    test::write_file(host.state / "netsh.json", R"({"portproxy": [
+        {"listenaddress": "0.0.0.0", "listenport": "8080", "connectaddress": "172.20.1.2", "connectport": "80"},
+        {"listenaddress": "127.0.0.1", "listenport": "8080", "connectaddress": "172.20.1.3", "connectport": "8000"}],
+        "firewall": [{"name": "karv 8080", "dir": "in", "action": "allow", "protocol": "TCP", "localport": "8080"}]})");
+    auto netsh = [&] { return nlohmann::json::parse(test::read_file(host.state / "netsh.json")); };
+    ASSERT_EQ(karv({"forward", "remove", "8080"}).exit_code, 0);
+    ASSERT_EQ(netsh()["portproxy"].size(), 1u);
+    EXPECT_EQ(netsh()["portproxy"][0]["listenaddress"], "127.0.0.1");
+    EXPECT_EQ(netsh()["firewall"].size(), 1u);
+    ASSERT_EQ(karv({"forward", "remove", "8080"}).exit_code, 0);
+    EXPECT_TRUE(netsh()["portproxy"].empty());
+    EXPECT_TRUE(netsh()["firewall"].empty());
+}
+
 // A stored proxy password the store cannot give back may still be the user's: a save that
 // changes something else (here a forward) goes on and leaves it exactly as it was.
 TEST_F(CliHostTest, ASaveLeavesAStoredPasswordItCannotReadAsItWas) {

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <future>
 #include <iostream>
-#include <optional>
 #include <thread>
 
 namespace karv {
@@ -233,9 +232,8 @@ TEST_F(HostileHost, AListingThatCannotBeReadIsAnErrorNeverAnEmptyList) {
         std::string tool;
         std::string call; // the text of the tool's arguments the fault applies to
         std::string failed;
-        // What the command prints when the tool answers nothing with success; none: that is no
-        // answer for this call, and it fails too.
-        std::optional<std::string> silent_out;
+        // What the command prints when the tool answers nothing with success.
+        std::string silent_out;
         std::string listed; // what the listing shows once the tool works again
     } listings[] = {
         {{"forward", "list"},
@@ -249,12 +247,6 @@ TEST_F(HostileHost, AListingThatCannotBeReadIsAnErrorNeverAnEmptyList) {
          "/FO CSV",
          "schtasks /Query failed — ",
          "No scheduled tasks.\n",
-         "nightly"},
-        {{"task", "list"},
-         "schtasks.exe",
-         "/XML",
-         "nightly: schtasks /Query /XML failed — ",
-         std::nullopt,
          "nightly"},
         {{"usb", "list"},
          "usbipd.exe",
@@ -296,19 +288,54 @@ TEST_F(HostileHost, AListingThatCannotBeReadIsAnErrorNeverAnEmptyList) {
         }
         host.set_switch("fault-" + l.tool, rules("silent"));
         auto silent = karv(l.command);
-        if (!l.silent_out) {
-            EXPECT_EQ(silent.exit_code, 1) << l.call;
-            EXPECT_EQ(silent.stderr_text, "error: " + l.failed + "no output\n") << l.call;
-        } else {
-            EXPECT_EQ(silent.exit_code, 0) << l.call << ": " << silent.stderr_text;
-            EXPECT_NE(silent.stdout_text.find(*l.silent_out), std::string::npos)
-                << l.call << ": " << silent.stdout_text;
-        }
+        EXPECT_EQ(silent.exit_code, 0) << l.call << ": " << silent.stderr_text;
+        EXPECT_NE(silent.stdout_text.find(l.silent_out), std::string::npos)
+            << l.call << ": " << silent.stdout_text;
         host.clear_switch("fault-" + l.tool);
         auto healthy = karv(l.command);
         EXPECT_EQ(healthy.exit_code, 0) << l.call << ": " << healthy.stderr_text;
         EXPECT_NE(healthy.stdout_text.find(l.listed), std::string::npos) << l.call;
     }
+}
+
+// One task whose definition schtasks fails on or answers unreadably shows no schedule, and the
+// folder's other tasks still list; `task add` beside it succeeds. A task of a sub-folder lists
+// under its last name, and the query by that name at the top of the folder finds nothing.
+TEST_F(HostileHost, ATaskWhoseScheduleCannotBeReadListsWithoutOne) {
+    ASSERT_EQ(karv({"task", "add", "nightly", "dev", "true", "--at", "09:00"}).exit_code, 0);
+    ASSERT_EQ(karv({"task", "add", "broken", "dev", "true", "--schedule", "weekly"}).exit_code, 0);
+    ASSERT_EQ(karv({"task", "add", "garbled", "dev", "true", "--schedule", "hourly"}).exit_code, 0);
+    auto tasks = nlohmann::json::parse(test::read_file(host.state / "schtasks.json"));
+    tasks["tasks"].push_back({{"path", "\\karv\\team\\backup"},
+                              {"action", "wsl.exe -d dev -- backup"},
+                              {"kind", "DAILY"},
+                              {"status", "Ready"},
+                              {"next_run", "1/2/2025 2:00:00 AM"}});
+    test::write_file(host.state / "schtasks.json", tasks.dump());
+    host.set_switch("fault-schtasks.exe", "fail \\karv\\broken /XML\ngarbage \\karv\\garbled /XML");
+
+    auto list = karv({"task", "list"});
+    EXPECT_EQ(list.exit_code, 0) << list.stderr_text;
+    EXPECT_EQ(list.stderr_text, "");
+    auto rule = [](const std::string& character) {
+        std::string line;
+        for (int i = 0; i < 51; ++i)
+            line += character;
+        return line + "\n";
+    };
+    EXPECT_EQ(list.stdout_text,
+              rule("─") + " Name      Schedule   Next run              Status \n" + rule("═") +
+                  " nightly   DAILY      1/2/2025 9:00:00 AM   Ready  \n" + rule("─") +
+                  " broken               1/2/2025 9:00:00 AM   Ready  \n" + rule("─") +
+                  " garbled              1/2/2025 9:00:00 AM   Ready  \n" + rule("─") +
+                  " backup               1/2/2025 2:00:00 AM   Ready  \n" + rule("─"));
+    auto queried = host.calls_of("schtasks.exe").back();
+    EXPECT_EQ(queried[3], "\\karv\\backup") << "the sub-folder's task is asked for by its name";
+
+    auto add = karv({"task", "add", "boot", "dev", "true", "--schedule", "onstart"});
+    EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
+    EXPECT_EQ(add.stdout_text, "boot: scheduled (onstart)\n");
+    EXPECT_EQ(add.stderr_text, "");
 }
 
 // Remove never says a forward is gone while one of its rules may stay. A failing port-proxy
@@ -338,6 +365,11 @@ TEST_F(HostileHost, ForwardRemoveNeverForgetsAForwardWhoseRuleMayStay) {
         {"show rule unreadable", "fault-netsh.exe", "garbage firewall show", false, "", 0, 0, 1},
         // The delete then finds no rule, which is what remove wanted.
         {"show rule fails, rules gone", "fault-netsh.exe", "fail firewall show", true, "", 0, 0, 1},
+        // Said by the port-proxy delete, the firewall's words for "nothing to delete" do not
+        // mean its rule is gone.
+        {"portproxy delete says no rule matches", "netsh-portproxy-delete-no-match", "", false,
+         "error: could not remove the forwarding rule — No rules match the specified criteria.\n",
+         1, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,9 @@
 //   netsh-firewall-stopped   every advfirewall command answers the stopped service's error on
 //                            standard output with exit code 1, as its refusals are written
 //   netsh-show-output        portproxy show prints this text instead, with exit code 0
+//   netsh-portproxy-delete-no-match
+//                            the port-proxy delete deletes nothing and answers the firewall's
+//                            "No rules match the specified criteria." with exit code 1
 
 #include "core/platform/file_lock.hpp"
 #include "core/text/ascii.hpp"
@@ -68,6 +71,8 @@ std::string pad(const std::string& text, size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
+constexpr const char* kNoRuleMatches = "\r\nNo rules match the specified criteria.\r\n\r\n";
+
 constexpr const char* kFirewallStopped =
     "An error occurred while attempting to contact the Windows Defender Firewall service. Make "
     "sure that the service is running and try your request again.\r\n\r\n";
@@ -121,6 +126,8 @@ int portproxy_delete(const std::map<std::string, std::string>& o) {
         return answer(kSyntax, 1);
     if (!running_elevated())
         return answer(kElevation, 1);
+    if (switch_on("netsh-portproxy-delete-no-match"))
+        return answer(kNoRuleMatches, 1);
     json state = load();
     auto& rules = state["portproxy"];
     auto it =
@@ -179,7 +186,7 @@ int firewall_delete(const std::map<std::string, std::string>& o) {
             kept.push_back(r);
     size_t deleted = before - kept.size();
     if (deleted == 0)
-        return answer("\r\nNo rules match the specified criteria.\r\n\r\n", 1);
+        return answer(kNoRuleMatches, 1);
     state["firewall"] = kept;
     save_json("netsh.json", state);
     return answer("\r\nDeleted " + std::to_string(deleted) + " rule(s).\r\nOk.\r\n\r\n", 0);

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace karv::gui {
 namespace {
@@ -433,6 +435,27 @@ TEST(ExecuteJob, NetworkJobs) {
     });
 }
 
+// The firewall rule admits its port on every address: removing the rule of one address keeps
+// it while the other address's rule still relays the port, whichever goes first.
+TEST(ExecuteJob, TheFirewallRuleGoesWithTheLastRuleOfItsPort) {
+    const std::pair<std::string, std::string> orders[] = {{"127.0.0.1", "0.0.0.0"},
+                                                          {"0.0.0.0", "127.0.0.1"}};
+    for (const auto& [first, second] : orders) {
+        SCOPED_TRACE(first + " first");
+        Machine machine;
+        auto firewall_rules = [&] { return machine.state("netsh.json")["firewall"].size(); };
+        ASSERT_EQ(firewall_rules(), 1u);
+        EXPECT_EQ(run(Job{Job::RemoveForward{first, 8080}}).back(),
+                  "progress: Removing the forward on 8080: done");
+        EXPECT_EQ(machine.rules().size(), 1u);
+        EXPECT_EQ(firewall_rules(), 1u);
+        EXPECT_EQ(run(Job{Job::RemoveForward{second, 8080}}).back(),
+                  "progress: Removing the forward on 8080: done");
+        EXPECT_TRUE(machine.rules().empty());
+        EXPECT_EQ(firewall_rules(), 0u);
+    }
+}
+
 TEST(ExecuteJob, UsbTaskAndDiskJobs) {
     run_cases({
         {"usb devices",
@@ -466,6 +489,24 @@ TEST(ExecuteJob, UsbTaskAndDiskJobs) {
          Job{Job::ListTasks{}},
          {"progress: Reading scheduled tasks ...",
           "tasks: ", "progress: Reading scheduled tasks: done"}},
+        {"a task whose schedule cannot be read lists without one, beside the others",
+         [](Machine& m) {
+             run(Job{Job::ScheduleTask{"backup", "dev", "true", std::nullopt}});
+             run(Job{Job::ScheduleTask{"nightly", "dev", "true", std::nullopt}});
+             m.host.set_switch("fault-schtasks.exe",
+                               "fail \\karv\\backup /XML\ngarbage \\karv\\nightly /XML");
+         },
+         Job{Job::ListTasks{}},
+         {"progress: Reading scheduled tasks ...", "tasks: backup, nightly",
+          "progress: Reading scheduled tasks: done"}},
+        {"scheduling beside a task whose schedule cannot be read",
+         [](Machine& m) {
+             run(Job{Job::ScheduleTask{"backup", "dev", "true", std::nullopt}});
+             m.host.set_switch("fault-schtasks.exe", "fail \\karv\\backup /XML");
+         },
+         Job{Job::ScheduleTask{"nightly", "dev", "true", "02:30"}},
+         {"progress: Scheduling nightly ...", "log: nightly: scheduled (daily at 02:30)",
+          "tasks: backup, nightly", "progress: Scheduling nightly: done"}},
         {"scheduling a daily task, then the list",
          nothing,
          Job{Job::ScheduleTask{"backup", "dev", "make backup", "02:30"}},

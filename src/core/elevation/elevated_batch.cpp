@@ -145,8 +145,9 @@ std::string batch_file_bytes(std::string_view script, unsigned code_page,
     return utf8;
 }
 
-Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands,
-                               const std::vector<Args>& undo) {
+Result<ElevatedRun> run_elevated_batch(std::string_view tag,
+                                       const std::vector<BatchCommand>& commands,
+                                       const std::vector<Args>& undo) {
     auto folder = TempDir::create(fmt::format("{}-", tag));
     if (!folder)
         return std::move(folder).error();
@@ -174,7 +175,8 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
                         "65001), and code page {} cannot hold the text of its commands",
                         code_page));
 
-    RunOutput out;
+    ElevatedRun run;
+    RunOutput& out = run.output;
     std::optional<std::string> failed_text;
     for (std::size_t n = 1; n <= commands.size(); ++n) {
         // Each log is decoded on its own: the commands may write different encodings.
@@ -190,14 +192,28 @@ Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchComm
             return Error::process(
                 fmt::format("the elevated batch ended with exit code 0 without running {}",
                             commands[n - 1].args.front()));
-        if (!failed_text && fs::exists(step_failed_path(log_path, n), ec))
+        if (!failed_text && fs::exists(step_failed_path(log_path, n), ec)) {
             failed_text = text;
+            run.failed_command = n - 1;
+        }
         out.stdout_text += text;
     }
     out.exit_code = *code;
-    if (out.exit_code != 0)
+    if (out.exit_code != 0) {
         out.stderr_text = failed_text.value_or(out.stdout_text);
-    return out;
+        // A batch of one command that decides leaves no mark: its code is the batch's.
+        if (!needs_status_tracking(commands, undo))
+            run.failed_command = 0;
+    }
+    return run;
+}
+
+Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands,
+                               const std::vector<Args>& undo) {
+    auto run = run_elevated_batch(tag, commands, undo);
+    if (!run)
+        return std::move(run).error();
+    return std::move(run->output);
 }
 
 } // namespace karv

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -93,5 +94,17 @@ std::filesystem::path step_failed_path(const std::filesystem::path& log_path, st
 // never ran.
 Result<RunOutput> run_elevated(std::string_view tag, const std::vector<BatchCommand>& commands,
                                const std::vector<Args>& undo = {});
+
+// run_elevated's output together with the command that failed first, for a caller whose
+// judgement of a failure depends on which command it was.
+struct ElevatedRun {
+    RunOutput output;
+    // Its index in `commands`; none when the exit code is 0 or no command is known to have
+    // failed.
+    std::optional<std::size_t> failed_command;
+};
+Result<ElevatedRun> run_elevated_batch(std::string_view tag,
+                                       const std::vector<BatchCommand>& commands,
+                                       const std::vector<Args>& undo = {});
 
 } // namespace karv

@@ -118,13 +118,6 @@ std::vector<BatchCommand> add_forward_batch(const Forward& forward, bool firewal
     return batch;
 }
 
-std::vector<BatchCommand> remove_forward_batch(const Forward& forward, bool firewall) {
-    std::vector<BatchCommand> batch{{portproxy_delete_command(forward), false, false}};
-    if (firewall)
-        batch.push_back({firewall_delete_command(forward), false, false});
-    return batch;
-}
-
 std::vector<Args> add_forward_undo(const Forward& forward, bool firewall) {
     std::vector<Args> undo{portproxy_delete_command(forward)};
     if (firewall)
@@ -155,11 +148,17 @@ Status remove_forward(const Forward& forward, bool firewall) {
     auto proxies = list_forwards();
     if (!proxies)
         return std::move(proxies).error();
-    bool has_proxy = std::any_of(proxies->begin(), proxies->end(), [&](const Forward& f) {
+    auto listed = [&](auto&& same) { return std::any_of(proxies->begin(), proxies->end(), same); };
+    bool has_proxy = listed([&](const Forward& f) {
         return f.listen_address == forward.listen_address && f.listen_port == forward.listen_port;
     });
+    // The firewall rule admits its port on every address: while a rule of another address
+    // still relays that port, the firewall rule stays for it.
+    bool port_stays = listed([&](const Forward& f) {
+        return f.listen_port == forward.listen_port && f.listen_address != forward.listen_address;
+    });
     bool may_have_rule = false;
-    if (firewall) {
+    if (firewall && !port_stays) {
         auto answer = firewall_rule_answer(forward.listen_port);
         if (!answer)
             return std::move(answer).error();
@@ -167,21 +166,24 @@ Status remove_forward(const Forward& forward, bool firewall) {
     }
     report_line(fmt::format("removing the forward on port {} ...", forward.listen_port));
     std::vector<BatchCommand> batch;
-    for (auto& command : remove_forward_batch(forward, firewall)) {
-        bool is_proxy = command.args == portproxy_delete_command(forward);
-        if (is_proxy ? has_proxy : may_have_rule)
-            batch.push_back(std::move(command));
-    }
+    if (has_proxy)
+        batch.push_back({portproxy_delete_command(forward)});
+    if (may_have_rule)
+        batch.push_back({firewall_delete_command(forward)});
     if (batch.empty())
         return success();
-    auto run = run_elevated(kTag, batch);
+    auto run = run_elevated_batch(kTag, batch);
     if (!run)
         return std::move(run).error();
     // The only failure that leaves nothing behind: the firewall delete finding no rule, when it
-    // ran because the listing could not tell.
-    if (run->exit_code != 0 && !(may_have_rule && says_no_rule_matches(run->stderr_text)))
+    // ran because the listing could not tell. A port-proxy delete that fails, whatever it says,
+    // may have left its rule published.
+    const RunOutput& out = run->output;
+    bool rule_was_gone = may_have_rule && run->failed_command == batch.size() - 1 &&
+                         says_no_rule_matches(out.stderr_text);
+    if (out.exit_code != 0 && !rule_was_gone)
         return error_message(
-            fmt::format("could not remove the forwarding rule — {}", error_head(*run)));
+            fmt::format("could not remove the forwarding rule — {}", error_head(out)));
     return success();
 }
 

@@ -44,16 +44,16 @@ enum class RuleAnswer { Present, Absent, Unknown };
 Result<RuleAnswer> firewall_rule_answer(std::uint16_t listen_port);
 Args portproxy_delete_command(const Forward& forward);
 Args firewall_delete_command(const Forward& forward);
-// The commands of the two elevated batches. Adding deletes the rules of the same listen port
-// first (a missing one is no failure); the undo commands delete what the adding made.
+// The commands of the adding batch. It deletes the rules of the same listen port first (a
+// missing one is no failure); the undo commands delete what the adding made.
 std::vector<BatchCommand> add_forward_batch(const Forward& forward, bool firewall);
 std::vector<Args> add_forward_undo(const Forward& forward, bool firewall);
-std::vector<BatchCommand> remove_forward_batch(const Forward& forward, bool firewall);
 // One elevated batch each, tagged "karv-forward". Adding is all or nothing: when a step fails,
 // the batch deletes what it had added, and the error quotes the failing command's output.
 // Removing deletes every rule that may still be there: a firewall rule whose absence netsh did
-// not confirm is deleted too, and that delete failing fails the removal. When nothing can be
-// left it succeeds without a batch.
+// not confirm is deleted too, and that delete failing fails the removal. The firewall rule of a
+// port goes only with the port's last port-proxy rule: a rule of another listen address on the
+// same port keeps it. When nothing can be left it succeeds without a batch.
 Status add_forward(const Forward& forward, bool firewall);
 Status remove_forward(const Forward& forward, bool firewall);
 // Checks and looks up only: the rule from every local address to the running distribution.

@@ -73,24 +73,11 @@ bool is_start_time(std::string_view text) {
            text::is_decimal_digit(points[3]) && text::is_decimal_digit(points[4]);
 }
 
-namespace {
-
-// The schedule kind; empty when the task's XML has no trigger. A schtasks that cannot run,
-// fails, dies or answers no task definition is an error.
-Result<std::string> schedule_kind_of(std::string_view name) {
-    auto run = run_reading({"schtasks", "/Query", "/TN", task_path(name), "/XML", "ONE"});
-    if (!run)
-        return std::move(run).error();
-    if (!listing_answered(*run) || run->stdout_text.find("<Task") == std::string::npos)
-        return listing_failed(fmt::format("{}: schtasks /Query /XML", name), *run);
-    return parse_task_trigger(run->stdout_text);
-}
-
-} // namespace
-
 std::string task_schedule_kind(std::string_view name) {
-    auto kind = schedule_kind_of(name);
-    return kind ? std::move(kind).value() : std::string();
+    auto run = run_reading({"schtasks", "/Query", "/TN", task_path(name), "/XML", "ONE"});
+    if (!run || !listing_answered(*run) || run->stdout_text.find("<Task") == std::string::npos)
+        return {};
+    return parse_task_trigger(run->stdout_text);
 }
 
 Result<std::vector<ScheduledTask>> list_tasks() {
@@ -104,12 +91,11 @@ Result<std::vector<ScheduledTask>> list_tasks() {
     if (run->stdout_text.empty())
         return std::vector<ScheduledTask>{};
     auto tasks = parse_task_csv(run->stdout_text);
-    for (auto& task : tasks) {
-        auto kind = schedule_kind_of(task.name);
-        if (!kind)
-            return std::move(kind).error();
-        task.schedule = std::move(kind).value();
-    }
+    // One task whose definition cannot be read (a task of a sub-folder, which the query by its
+    // last name does not find, or one schtasks fails on) shows no schedule; the others still
+    // list.
+    for (auto& task : tasks)
+        task.schedule = task_schedule_kind(task.name);
     return tasks;
 }
 

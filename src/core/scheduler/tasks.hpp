@@ -37,6 +37,9 @@ std::string task_path(std::string_view name);
 std::string task_command_line(std::string_view distribution, std::string_view command,
                               const std::optional<std::string>& user);
 bool is_start_time(std::string_view text);
+// The schedule kind of the task of that name at the top of the folder; empty when its XML names
+// no trigger, and when it cannot be had at all (schtasks fails, dies, or answers no task
+// definition).
 std::string task_schedule_kind(std::string_view name);
 
 // The tasks of the folder in `schtasks /Query /FO CSV /V` output, `schedule` left empty.
