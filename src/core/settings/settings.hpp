@@ -67,7 +67,8 @@ Result<bool> try_update_settings(std::chrono::milliseconds wait,
                                  const std::function<Status(Settings&)>& change);
 
 // The file format on its own. The password read here is the file's, not the store's, and
-// `font_scale` is not yet normalised.
+// `font_scale` is not yet normalised. One leading UTF-8 byte-order mark, which Windows Notepad
+// may write, is no fault; the text written has none.
 std::optional<Settings> parse_settings_json(std::string_view text);
 std::string settings_json_text(const Settings& settings);
 // Brings a font scale into 0.7 ..= 2.5; what is not finite becomes 1.0.
