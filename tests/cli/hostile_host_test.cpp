@@ -17,6 +17,7 @@
 #include <future>
 #include <iostream>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace karv {
@@ -442,9 +443,13 @@ TEST_F(HostileHost, ForwardRepairReportsASettingsFileItCannotRead) {
          "not valid settings JSON"},
         {"a forward without its distribution", Kind::Text,
          R"({"forwards": {"8080": {"connect_port": 80}}})", "not valid settings JSON"},
-        {"a folder in its place", Kind::Folder, "", ""},
-        {"a link to itself", Kind::LinkLoop, "", ""},
-        {"no read access", Kind::NoReadAccess, saved, ""},
+        // The system's own reason, not a parse failure of text that was never read.
+        {"a folder in its place", Kind::Folder, "",
+         std::make_error_code(std::errc::is_a_directory).message()},
+        {"a link to itself", Kind::LinkLoop, "",
+         std::make_error_code(std::errc::too_many_symbolic_link_levels).message()},
+        {"no read access", Kind::NoReadAccess, saved,
+         std::make_error_code(std::errc::permission_denied).message()},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.what);
