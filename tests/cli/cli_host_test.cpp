@@ -212,6 +212,30 @@ TEST_F(CliHostTest, ASaveLeavesAStoredPasswordItCannotReadAsItWas) {
     }
 }
 
+// Windows Notepad may save settings.json with a UTF-8 byte-order mark: the file is read as it
+// is, its forwards repaired and kept through the next save, and nothing is set aside.
+TEST_F(CliHostTest, ASettingsFileWithAByteOrderMarkIsRead) {
+    test::write_file(host.data_dir() / "settings.json",
+                     "\xEF\xBB\xBF{\"proxy\": {\"enabled\": true, \"host\": \"proxy.corp\"},\r\n"
+                     "\"directories\": {\"dev\": \"/srv/app\"},\r\n"
+                     "\"forwards\": {\"8080\": {\"distro\": \"dev\", \"connect_port\": 80}}}\r\n");
+    auto repair = karv({"forward", "repair"});
+    EXPECT_EQ(repair.exit_code, 0) << repair.stderr_text;
+    EXPECT_NE(repair.stdout_text.find("172.20.1.2:80"), std::string::npos) << repair.stdout_text;
+
+    auto add = karv({"forward", "add", "dev", "8081"});
+    ASSERT_EQ(add.exit_code, 0) << add.stderr_text;
+    EXPECT_EQ(add.stdout_text.find("set aside"), std::string::npos) << add.stdout_text;
+    EXPECT_FALSE(fs::exists(host.data_dir() / "settings.json.invalid"));
+    // Written back as the program writes it, without the mark.
+    EXPECT_TRUE(settings_text().starts_with("{\n")) << settings_text();
+    auto saved = nlohmann::json::parse(settings_text());
+    EXPECT_EQ(saved["forwards"], nlohmann::json::parse(R"({"8080": {"distro": "dev",
+        "connect_port": 80}, "8081": {"distro": "dev", "connect_port": 8081}})"));
+    EXPECT_EQ(saved["directories"], nlohmann::json::parse(R"({"dev": "/srv/app"})"));
+    EXPECT_EQ(saved["proxy"]["host"], "proxy.corp");
+}
+
 TEST_F(CliHostTest, ForwardFailuresLeaveTheRecordAsItWas) {
     auto stopped = karv({"forward", "add", "old", "8080"});
     EXPECT_EQ(stopped.exit_code, 1);

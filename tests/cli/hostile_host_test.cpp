@@ -16,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 namespace karv {
@@ -461,7 +462,8 @@ TEST_F(HostileHost, ForwardRepairReportsASettingsFileItCannotRead) {
          R"({"forwards": {"8080": {"distro": "dev", "connect_port": 80},}})",
          "not valid settings JSON"},
         {"comment", Kind::Text, "// my forwards\n" + saved, "not valid settings JSON"},
-        {"byte-order mark", Kind::Text, "\xEF\xBB\xBF" + saved, "not valid settings JSON"},
+        {"two byte-order marks", Kind::Text, "\xEF\xBB\xBF\xEF\xBB\xBF" + saved,
+         "not valid settings JSON"},
         {"not UTF-8", Kind::Text,
          "{\"forwards\": {\"8080\": {\"distro\": \"d\xE9v\", \"connect_port\": 80}}}",
          "not valid settings JSON"},
@@ -473,9 +475,13 @@ TEST_F(HostileHost, ForwardRepairReportsASettingsFileItCannotRead) {
          "not valid settings JSON"},
         {"a forward without its distribution", Kind::Text,
          R"({"forwards": {"8080": {"connect_port": 80}}})", "not valid settings JSON"},
-        {"a folder in its place", Kind::Folder, "", ""},
-        {"a link to itself", Kind::LinkLoop, "", ""},
-        {"no read access", Kind::NoReadAccess, saved, ""},
+        // The system's own reason, not a parse failure of text that was never read.
+        {"a folder in its place", Kind::Folder, "",
+         std::make_error_code(std::errc::is_a_directory).message()},
+        {"a link to itself", Kind::LinkLoop, "",
+         std::make_error_code(std::errc::too_many_symbolic_link_levels).message()},
+        {"no read access", Kind::NoReadAccess, saved,
+         std::make_error_code(std::errc::permission_denied).message()},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.what);

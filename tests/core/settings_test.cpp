@@ -113,7 +113,9 @@ TEST(SettingsRead, AnyFaultMakesTheWholeFileUnusable) {
         "{\"font_scale\": 1.0,}",
         "{\"font_scale\": 1.0} // comment",
         "/* c */ {}",
-        "\xEF\xBB\xBF{}",
+        "\xEF\xBB\xBF\xEF\xBB\xBF{}",
+        "{}\xEF\xBB\xBF",
+        "\xEF\xBB\xBF",
         "{\"proxy\": {}, \"proxy\": {}}",
         "{\"proxy\": {\"host\": \"a\", \"host\": \"b\"}}",
         "[{}, {}, {}, 1.0, 5]",
@@ -156,6 +158,11 @@ TEST(SettingsRead, OptionalKeysArrayFormsAndDuplicatesThatAreAllowed) {
         parse_settings_json("{\"directories\": {\"\\u0064ev\": \"\\ud83d\\ude00\\/\\u00e9\"}}");
     ASSERT_TRUE(escapes);
     EXPECT_EQ(escapes->directories.at("dev"), "\xF0\x9F\x98\x80/\xC3\xA9");
+
+    // One leading UTF-8 byte-order mark, as Windows Notepad may save the file.
+    auto marked = parse_settings_json("\xEF\xBB\xBF{\"forwards\": {\"80\": [\"d\", 8]}}");
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->forwards.at("80"), (SavedForward{"d", 8}));
 
     auto arrays = parse_settings_json(" [[true, \"h\", \"8\"], {\"d\": \"/x\"}]\r\n\t");
     ASSERT_TRUE(arrays);

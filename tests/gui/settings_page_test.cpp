@@ -3,10 +3,12 @@
 
 #include "core/config/wslconfig.hpp"
 #include "core/platform/credentials.hpp"
+#include "fake_painter.hpp"
 #include "gui/app/event_pump.hpp"
 #include "gui/karv_fixture.hpp"
 #include "gui/page_probe.hpp"
 #include "gui/pages.hpp"
+#include "gui/toolkit/ui.hpp"
 #include "gui/ui/palette.hpp"
 
 #include <chrono>
@@ -16,7 +18,10 @@
 namespace karv::gui {
 namespace {
 
+namespace fs = std::filesystem;
+
 using testing::click;
+using testing::find_text;
 using testing::is_live;
 using testing::node_by_id;
 using testing::texts_of;
@@ -265,6 +270,143 @@ TEST(SettingsEndToEnd, SaveAndReadBack) {
     EXPECT_TRUE(karv->proxy_enabled);
     EXPECT_EQ(karv->proxy_password_input.text(), " s3cret ");
     EXPECT_EQ(texts_of(node_by_id(render_settings_page(*karv, karv), "proxy-toggle")), "Proxy: on");
+}
+
+// The window of the real worker as the user drives it: clicks land where the layout put an
+// element, keys go to the field that has the focus.
+class SettingsWindow : public ::testing::Test {
+  protected:
+    test::FakeHost host;
+    test::ManualUiHost ui_host;
+    testing::FakeWindow window;
+    std::shared_ptr<Karv> karv;
+    std::unique_ptr<Ui> ui;
+    const fs::path credential = host.host / "karv-host" / "credentials" / "karv%2Fproxy.json";
+
+    void open() {
+        window.size.height = 1000; // the page never scrolls: tall enough for "Save" to show
+        auto created = Karv::create(ui_host);
+        ASSERT_TRUE(created.ok()) << created.error().text();
+        karv = std::move(*created);
+        std::weak_ptr<Karv> handle = karv;
+        ui = std::make_unique<Ui>(
+            window, [this, handle] { return karv->render(handle, window.size.height); });
+        ASSERT_TRUE(pump_until(ui_host, [&] { return ended(); }));
+    }
+    void TearDown() override {
+        if (karv) // the worker is idle before the host goes
+            pump_until(ui_host, [&] { return ended(); });
+    }
+    bool ended() const {
+        return karv->status_line.ends_with(": done") || karv->status_line.ends_with(": failed");
+    }
+    const Element& frame() {
+        window.fake_painter.ops.clear();
+        ui->on_paint(window.fake_painter, window.size);
+        return *ui->last_tree();
+    }
+    void click_on(const Node& node) {
+        const Rect r = node.computed.rect;
+        const Point at{r.x + r.width / 2, r.y + r.height / 2};
+        ui->on_event(MouseDown{at});
+        ui->on_event(MouseUp{at});
+    }
+    // The form row whose label is `label`.
+    static const Node* row_of(const Node& node, std::string_view label) {
+        if (node.children.size() >= 2 && texts_of(node.children[0].node()) == label)
+            return &node;
+        for (const auto& child : node.children)
+            if (const Node* found = row_of(child.node(), label))
+                return found;
+        return nullptr;
+    }
+    static const Node* key_taker(const Node& node) {
+        if (node.on_key_down)
+            return &node;
+        for (const auto& child : node.children)
+            if (const Node* found = key_taker(child.node()))
+                return found;
+        return nullptr;
+    }
+    // The Settings page read from the files, its reads ended.
+    void show_settings() {
+        karv->status_line.clear();
+        karv->select_page(Page::Settings);
+        ASSERT_TRUE(pump_until(ui_host, [&] { return ended(); }));
+        // The machine list is read last.
+        ASSERT_EQ(karv->status_line, "Reading distributions: done");
+        ASSERT_TRUE(karv->settings_loaded);
+    }
+    // A click on the Password field, then the keys.
+    void in_password(const std::vector<KeyDown>& keys) {
+        const Node* row = row_of(frame().node(), "Password");
+        ASSERT_NE(row, nullptr);
+        const Node* field = key_taker(*row);
+        ASSERT_NE(field, nullptr);
+        click_on(*field);
+        for (const auto& key : keys) {
+            frame();
+            ui->on_event(key);
+        }
+    }
+    void save() {
+        karv->status_line.clear();
+        click_on(node_by_id(frame(), "save-settings"));
+        ASSERT_TRUE(pump_until(ui_host, [&] { return ended(); }));
+        ASSERT_EQ(karv->status_line, "Saving settings: done")
+            << (karv->log.empty() ? "" : karv->log.back());
+    }
+    bool note_shown() {
+        return find_text(frame().node(), "The stored password could not be read — it is kept "
+                                         "unless you type a new one.") != nullptr;
+    }
+    std::optional<std::string> stored_secret() const {
+        auto stored = platform::read_credential(platform::proxy_credential_target);
+        if (!stored.ok() || !*stored)
+            return std::nullopt;
+        return (*stored)->secret;
+    }
+};
+
+// A password the store could not give back when the page was read may still be the user's:
+// the page says so, and "Save" leaves it in the store, even once the store answers again, until
+// a new one is typed. A password that was read and is cleared by the user is removed.
+TEST_F(SettingsWindow, AStoredPasswordThatCouldNotBeReadIsKeptUntilANewOneIsTyped) {
+    Settings saved;
+    saved.proxy = {true, "proxy.corp", "3128", "ann", "s3cret", ""};
+    ASSERT_TRUE(save_settings(saved).ok());
+    const std::string good = test::read_file(credential);
+    test::write_file(credential, "{damaged");
+
+    open();
+    show_settings();
+    EXPECT_EQ(karv->proxy_password_input.text(), "");
+    EXPECT_TRUE(note_shown());
+    EXPECT_EQ(karv->proxy_user_input.text(), "ann") << "the rest of the proxy was read";
+
+    test::write_file(credential, good); // the store answers again
+    save();
+    EXPECT_EQ(test::read_file(credential), good);
+    EXPECT_EQ(stored_secret(), "s3cret");
+
+    // Typing a new one replaces it; the note goes while the field holds it.
+    in_password({{"n", "n"}, {"e", "e"}, {"w", "w"}});
+    EXPECT_EQ(karv->proxy_password_input.text(), "new");
+    EXPECT_FALSE(note_shown());
+    save();
+    EXPECT_EQ(stored_secret(), "new");
+
+    // Read now: shown, no note; cleared by the user, the save removes it.
+    show_settings();
+    EXPECT_EQ(karv->proxy_password_input.text(), "new");
+    EXPECT_FALSE(note_shown());
+    in_password({{"backspace", ""}, {"backspace", ""}, {"backspace", ""}});
+    EXPECT_EQ(karv->proxy_password_input.text(), "");
+    EXPECT_FALSE(note_shown());
+    save();
+    EXPECT_FALSE(fs::exists(credential));
+    EXPECT_EQ(stored_secret(), std::nullopt);
+    EXPECT_EQ(load_settings().proxy.host, "proxy.corp");
 }
 
 } // namespace

@@ -33,12 +33,12 @@ std::optional<std::string> stored_password() {
 // An empty password removes the stored one, but only one that can be read: a credential the
 // store cannot give back (damaged, or the store unavailable) may still hold the user's password,
 // and a save that never saw it has no business deleting it. The save goes on without touching
-// it; so does one whose load could not read it (`unread`), even when the store answers now.
-Status store_password(const Proxy& proxy, bool unread) {
+// it; so does one whose load could not read it, even when the store answers now.
+Status store_password(const Proxy& proxy) {
     if (!proxy.password.empty())
         return platform::write_credential(platform::proxy_credential_target,
                                           {proxy.username, proxy.password});
-    if (unread)
+    if (proxy.password_unread)
         return success();
     auto stored = platform::read_credential(platform::proxy_credential_target);
     if (!stored.ok() || !stored.value())
@@ -46,14 +46,9 @@ Status store_password(const Proxy& proxy, bool unread) {
     return platform::delete_credential(platform::proxy_credential_target);
 }
 
-// The settings, and whether the password was to come from the store but could not be read.
-struct Loaded {
-    Settings settings;
-    bool password_unread = false;
-};
-Result<Loaded> read_unlocked();
-Loaded load_unlocked();
-Status save_unlocked(const Settings& settings, bool password_unread = false);
+Result<Settings> read_unlocked();
+Settings load_unlocked();
+Status save_unlocked(const Settings& settings);
 
 // The data folder is created first: the lock file lies in it.
 Status create_data_folder() {
@@ -71,9 +66,9 @@ Result<platform::FileLock> lock_settings_file() {
 }
 
 Status load_change_save(const std::function<Status(Settings&)>& change) {
-    Loaded loaded = load_unlocked();
-    KARV_TRY(change(loaded.settings));
-    return save_unlocked(loaded.settings, loaded.password_unread);
+    Settings settings = load_unlocked();
+    KARV_TRY(change(settings));
+    return save_unlocked(settings);
 }
 
 } // namespace
@@ -84,15 +79,12 @@ fs::path settings_path() {
 
 Settings load_settings() {
     std::lock_guard lock(settings_mutex());
-    return load_unlocked().settings;
+    return load_unlocked();
 }
 
 Result<Settings> read_settings() {
     std::lock_guard lock(settings_mutex());
-    auto loaded = read_unlocked();
-    if (!loaded)
-        return std::move(loaded).error();
-    return std::move(loaded->settings);
+    return read_unlocked();
 }
 
 Status save_settings(const Settings& settings) {
@@ -130,19 +122,17 @@ Result<bool> try_update_settings(std::chrono::milliseconds wait,
 namespace {
 
 // The password from the store and a usable font scale.
-Loaded completed(Settings settings) {
-    Loaded loaded;
+Settings completed(Settings settings) {
     if (settings.proxy.password.empty()) {
         auto stored = stored_password();
-        loaded.password_unread = !stored;
+        settings.proxy.password_unread = !stored;
         settings.proxy.password = stored.value_or("");
     }
     settings.font_scale = normalise_font_scale(settings.font_scale);
-    loaded.settings = std::move(settings);
-    return loaded;
+    return settings;
 }
 
-Result<Loaded> read_unlocked() {
+Result<Settings> read_unlocked() {
     fs::path path = settings_path();
     FileText file = read_whole_file(path);
     if (file.state == FileText::State::Unreadable)
@@ -156,12 +146,12 @@ Result<Loaded> read_unlocked() {
     return completed(std::move(*parsed));
 }
 
-Loaded load_unlocked() {
+Settings load_unlocked() {
     auto loaded = read_unlocked();
     return loaded ? std::move(*loaded) : completed(Settings{});
 }
 
-Status save_unlocked(const Settings& settings, bool password_unread) {
+Status save_unlocked(const Settings& settings) {
     fs::path path = settings_path();
 
     // A file that exists but cannot be used read as the defaults; the user's text in it must
@@ -171,7 +161,7 @@ Status save_unlocked(const Settings& settings, bool password_unread) {
         (current.state == FileText::State::Read && !parse_settings_json(current.bytes)))
         KARV_TRY(set_aside_invalid(path));
 
-    KARV_TRY(store_password(settings.proxy, password_unread));
+    KARV_TRY(store_password(settings.proxy));
     return write_file_atomically(path, settings_json_text(settings));
 }
 

@@ -21,6 +21,9 @@ struct Proxy {
     std::string username;
     std::string password; // kept in the credential store, never in the file
     std::string no_proxy = "localhost,127.0.0.1";
+    // The load was to take the password from the store but could not read it there. Not in the
+    // file: a save of this record leaves the stored password as it is unless `password` is set.
+    bool password_unread = false;
     bool operator==(const Proxy&) const = default;
 };
 
@@ -50,7 +53,8 @@ Result<Settings> read_settings();
 // Writes the whole record: to a temporary file beside settings.json, then renamed into place.
 // A settings.json that exists but cannot be used is first set aside as settings.json.invalid.
 // A non-empty proxy password goes to the credential store; an empty one removes the stored one,
-// unless the store cannot give that back: then it is left as it is.
+// unless the store cannot give that back, now or at the load (`password_unread`): then it is
+// left as it is.
 Status save_settings(const Settings& settings);
 
 // Loads the settings, lets `change` alter them and saves them, holding the lock file
@@ -63,7 +67,8 @@ Result<bool> try_update_settings(std::chrono::milliseconds wait,
                                  const std::function<Status(Settings&)>& change);
 
 // The file format on its own. The password read here is the file's, not the store's, and
-// `font_scale` is not yet normalised.
+// `font_scale` is not yet normalised. One leading UTF-8 byte-order mark, which Windows Notepad
+// may write, is no fault; the text written has none.
 std::optional<Settings> parse_settings_json(std::string_view text);
 std::string settings_json_text(const Settings& settings);
 // Brings a font scale into 0.7 ..= 2.5; what is not finite becomes 1.0.

@@ -13,6 +13,8 @@
 namespace karv {
 namespace {
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // Reading fails as a whole: every reader returns false on a value of the wrong shape.
 using Members = std::vector<std::pair<std::string, JsonNode>>;
 
@@ -286,6 +288,8 @@ float normalise_font_scale(float scale) {
 }
 
 std::optional<Settings> parse_settings_json(std::string_view text) {
+    if (text.starts_with(kUtf8Bom))
+        text.remove_prefix(kUtf8Bom.size());
     auto root = parse_json_tree(text);
     if (!root)
         return std::nullopt;

@@ -20,6 +20,8 @@ SettingsForm settings_form_from_inputs(const Karv& karv) {
     form.proxy.username = trimmed(karv.proxy_user_input);
     // Blanks may belong to a password.
     form.proxy.password = karv.proxy_password_input.text();
+    // A stored password the read could not see stays in the store unless one is typed here.
+    form.proxy.password_unread = karv.settings_form.proxy.password_unread;
     form.proxy.no_proxy = trimmed(karv.no_proxy_input);
     form.memory = trimmed(karv.memory_input);
     form.processors = trimmed(karv.processors_input);

@@ -47,6 +47,20 @@ Element save_row(const Karv& view, const Handle& handle) {
     return row;
 }
 
+// An empty Password field over a stored password that could not be read would look like no
+// password at all; the note says that "Save" keeps it.
+Element password_row(const Karv& view, Element row) {
+    if (!view.settings_form.proxy.password_unread || !view.proxy_password_input.text().empty())
+        return row;
+    Element note;
+    note.grow()
+        .min_width(px(0))
+        .text_size(rem(0.875))
+        .text_color(palette::muted_text)
+        .child("The stored password could not be read — it is kept unless you type a new one.");
+    return row.child(std::move(note));
+}
+
 Element shared_vm_note() {
     Element note;
     note.padding_top(rem(0.5))
@@ -78,7 +92,7 @@ Element render_settings_page(const Karv& view, const std::weak_ptr<Karv>& handle
         .child(input_row("Host", &Karv::proxy_host_input))
         .child(input_row("Port", &Karv::proxy_port_input))
         .child(input_row("User", &Karv::proxy_user_input))
-        .child(input_row("Password", &Karv::proxy_password_input))
+        .child(password_row(view, input_row("Password", &Karv::proxy_password_input)))
         .child(input_row("No proxy for", &Karv::no_proxy_input))
         .child(save_row(view, handle))
         .child(shared_vm_note());
