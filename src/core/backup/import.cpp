@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
+#include "core/lifecycle/new_disk_folder.hpp"
 #include "core/lifecycle/seed.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/process/listing_failure.hpp"
@@ -98,6 +99,7 @@ Status import_distribution(std::string_view name, const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(file, ec)))
         return error_message(fmt::format("{}: no such file", path_text(file)));
+    KARV_TRY(check_new_disk_folder(name));
 
     auto folder = data_dir() / path_from_utf8(name);
     fs::create_directories(folder, ec);
