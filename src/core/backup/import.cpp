@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <fmt/format.h>
 #include <optional>
@@ -36,9 +37,15 @@ bool is_virtual_disk(const fs::path& file) {
     return extension == "vhdx";
 }
 
+// The first question to a new distribution boots it (and the WSL machine, when that is not
+// running): a slow boot is not a distribution that cannot answer, so the question gets a boot's
+// time, not the minute of a listing.
+constexpr std::chrono::minutes first_boot_time_limit{5};
+
 Result<RunOutput> ask_user_name(std::string_view name, std::uint32_t uid) {
     return run_wsl_reading(
-        {"-d", std::string(name), "--user", "root", "--exec", "id", "-un", std::to_string(uid)});
+        {"-d", std::string(name), "--user", "root", "--exec", "id", "-un", std::to_string(uid)},
+        first_boot_time_limit);
 }
 
 // id's own answer for a uid that names nobody: "id: '1000': no such user" on standard error,
