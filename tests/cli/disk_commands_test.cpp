@@ -225,6 +225,158 @@ TEST_F(DiskCommands, MoveRefusesAnotherMachinesFolder) {
     EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
     EXPECT_EQ(distro("dev")["base_path"], (host.root / "disks" / "dev").string());
     EXPECT_EQ(prompts(), 0u);
+
+    // Below dev2's folder, which a delete of dev2 removes; and box's old folder in the data
+    // folder after box moved away, which a delete of box removes.
+    add_distro("box", "Stopped", host.data_dir() / "box");
+    ASSERT_EQ(karv({"move", "box", (host.root / "elsewhere").string()}).status, 0);
+    const struct {
+        fs::path target;
+        std::string error;
+    } cases[] = {
+        {dev2 / "sub", "dev: " + (dev2 / "sub").string() + " is inside " + dev2.string() +
+                           ", where dev2 keeps its disk — choose another folder"},
+        {host.data_dir() / "box", "dev: " + (host.data_dir() / "box").string() +
+                                      " is karv's folder for box — choose another folder"},
+    };
+    for (const auto& c : cases) {
+        auto refused = karv({"move", "dev", c.target.string()});
+        EXPECT_EQ(refused.status, 1) << c.target;
+        EXPECT_EQ(refused.out, "") << c.target;
+        EXPECT_EQ(refused.err, "error: " + c.error + "\n");
+    }
+    EXPECT_EQ(distro("dev")["base_path"], (host.root / "disks" / "dev").string());
+    EXPECT_FALSE(fs::exists(dev2 / "sub"));
+    EXPECT_EQ(prompts(), 1u) << "box's move only";
+}
+
+// Machines whose disks earlier moves put into another machine's data folder (a move is refused
+// there now): deleting that other machine keeps the folder and says why; its seed goes as
+// always.
+TEST_F(DiskCommands, DeleteKeepsAFolderThatHoldsAnotherMachinesDisk) {
+    auto data = host.data_dir();
+    fs::create_directories(host.appdata);
+    fs::create_directory_symlink(host.appdata, host.root / "appdata-link");
+    const struct {
+        std::string deleted;
+        fs::path deleted_disk;
+        std::string other;
+        fs::path other_folder;
+    } cases[] = {
+        // dev moved below dev2's folder.
+        {"dev2", data / "dev2", "dev", data / "dev2" / "sub"},
+        // box moved away, then dev1 into box's old folder.
+        {"box", host.root / "elsewhere" / "box", "dev1", data / "box"},
+        // Registered through a link to the data folder's parent, deeper down.
+        {"web", data / "web", "dev3", host.root / "appdata-link" / "karv" / "web" / "a" / "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        add_distro(c.deleted, "Stopped", c.deleted_disk);
+        fs::create_directories(data / c.deleted);
+        add_distro(c.other, "Stopped", c.other_folder);
+        test::write_file(c.other_folder / "ext4.vhdx", c.other + "'s data");
+        auto seed = host.profile / ".cloud-init" / (c.deleted + ".user-data");
+        test::write_file(seed, "#cloud-config\n");
+
+        auto deleted = karv({"delete", c.deleted});
+        EXPECT_EQ(deleted.status, 0) << deleted.err;
+        EXPECT_TRUE(deleted.out.ends_with(c.deleted + ": kept " + (data / c.deleted).string() +
+                                          " — it holds the disk of " + c.other + "\n"))
+            << deleted.out;
+        EXPECT_EQ(deleted.err, "");
+        EXPECT_EQ(distro(c.deleted), nullptr);
+        EXPECT_EQ(test::read_file(c.other_folder / "ext4.vhdx"), c.other + "'s data");
+        EXPECT_FALSE(fs::exists(seed));
+    }
+
+    // A data folder that holds no other machine's disk goes, with no word about it.
+    add_distro("plain", "Stopped", data / "plain");
+    auto deleted = karv({"delete", "plain"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(deleted.out.find("kept"), std::string::npos) << deleted.out;
+    EXPECT_FALSE(fs::exists(data / "plain"));
+}
+
+// A machine moved into the data folder under a new name (an older karv let it): create, restore
+// and clone of that name refuse before anything is downloaded, exported or imported.
+TEST_F(DiskCommands, CreateRestoreAndCloneNeverImportOverADisk) {
+    auto data = host.data_dir();
+    auto taken = add_distro("dev", "Stopped", data / "newbox");
+    test::write_file(taken / "ext4.vhdx", "dev's data");
+    test::write_file(data / "cache" / "ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz",
+                     "a small stand-in root file system");
+    auto backup = write_backup(host.root / "backup.tar", {{"0", "root"}, {"1000", "box"}});
+    const std::vector<std::vector<std::string>> commands = {
+        {"create", "newbox"}, {"restore", "newbox", backup.string()}, {"clone", "dev", "newbox"}};
+    auto expect_refused = [&](const std::string& why) {
+        for (const auto& args : commands) {
+            auto run = karv(args);
+            EXPECT_EQ(run.status, 1) << args[0];
+            EXPECT_EQ(run.out, "") << args[0];
+            EXPECT_EQ(run.err, "error: newbox: " + taken.string() + why + "\n") << args[0];
+        }
+        EXPECT_EQ(distro("newbox"), nullptr);
+        EXPECT_EQ(distro("dev")["base_path"], taken.string());
+        for (const auto& call : wsl_calls())
+            EXPECT_TRUE(call.front() != "--import" && call.front() != "--export") << call.front();
+        EXPECT_FALSE(fs::exists(host.profile / ".cloud-init" / "newbox.user-data"));
+        EXPECT_TRUE(fs::is_empty(host.temp));
+    };
+    expect_refused(" already holds an ext4.vhdx — choose another name");
+    EXPECT_EQ(test::read_file(taken / "ext4.vhdx"), "dev's data");
+
+    // Without its disk there the folder is still dev's: one folder never gets two machines.
+    fs::remove(taken / "ext4.vhdx");
+    expect_refused(" is where dev keeps its disk — choose another name");
+    EXPECT_FALSE(fs::exists(taken / "ext4.vhdx"));
+}
+
+// An export replaces whatever file is at its target: never a machine's disk, nor a file of the
+// program's own.
+TEST_F(DiskCommands, ExportNeverWritesOverADiskOrTheProgramsOwnFiles) {
+    auto home = add_distro("dev");
+    auto dev2 = add_distro("dev2");
+    test::write_file(dev2 / "ext4.vhdx", "dev2's data");
+    auto data = host.data_dir();
+    const std::vector<fs::path> own = {
+        data / "settings.json",
+        host.profile / ".cloud-init" / "web.user-data",
+        data / "cache" / "ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz",
+    };
+    for (const auto& file : own)
+        test::write_file(file, file.filename().string() + " as it was");
+
+    const std::string is_own = " is one of karv's own files — choose another file";
+    const struct {
+        fs::path file;
+        std::string why;
+        bool vhd;
+    } cases[] = {
+        {dev2 / "ext4.vhdx", " is the disk of dev2 — choose another file", false},
+        {home / ".." / "dev2" / "ext4.vhdx", " is the disk of dev2 — choose another file", true},
+        {home / "ext4.vhdx", " is the disk of dev — choose another file", true},
+        {own[0], is_own, false},
+        {own[1], is_own, false},
+        {own[2], is_own, false},
+        {data / "cache" / "dev.tar", is_own, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"export", "dev", c.file.string()};
+        if (c.vhd)
+            args.push_back("--vhd");
+        auto run = karv(args);
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(run.out, "") << c.file;
+        EXPECT_EQ(run.err, "error: dev: " + c.file.string() + c.why + "\n");
+    }
+    EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
+    EXPECT_EQ(fs::file_size(home / "ext4.vhdx"), 4096u);
+    for (const auto& file : own)
+        EXPECT_EQ(test::read_file(file), file.filename().string() + " as it was");
+    EXPECT_FALSE(fs::exists(data / "cache" / "dev.tar"));
+    for (const auto& call : wsl_calls())
+        EXPECT_NE(call.front(), "--export");
 }
 
 TEST_F(DiskCommands, MoveCompactSparseDefaultShutdown) {

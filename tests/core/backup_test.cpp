@@ -1,6 +1,7 @@
 #include "core/backup/backup.hpp"
 
 #include "core/info/human_size.hpp"
+#include "core/process/runner.hpp"
 #include "disk_fixture.hpp"
 
 namespace karv {
@@ -188,6 +189,20 @@ TEST_F(BackupTest, ADefaultUserThatCannotBeReadOrSetFailsTheImport) {
                  "copy" + unread + "simulated failure of wsl.exe");
     EXPECT_EQ(distro("copy")["name"], "copy");
     EXPECT_TRUE(temp_entries().empty());
+}
+
+// The question after an import boots the new machine: a boot slower than a listing may take
+// still ends in its default user, for a restore and a clone alike.
+TEST_F(BackupTest, TheFirstBootAfterAnImportMayTakeLongerThanAListing) {
+    add_distro("dev");
+    auto file = write_backup(host.root / "slow.tar", {{"0", "root"}, {"1000", "box"}});
+    ScopedReadTimeLimit short_listing_limit(std::chrono::seconds(1));
+    host.set_switch("fault-wsl.exe", "slow id -un");
+    ASSERT_TRUE(import_distribution("restored", file).ok());
+    ASSERT_TRUE(clone_distribution("dev", "copy").ok());
+    EXPECT_EQ(find_distro_record("restored")->default_uid, 1000u);
+    EXPECT_EQ(find_distro_record("copy")->default_uid, 1000u);
+    EXPECT_EQ(reports.back(), "copy: imported");
 }
 
 TEST_F(BackupTest, ImportFailures) {

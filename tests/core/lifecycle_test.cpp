@@ -188,6 +188,27 @@ TEST_F(LifecycleTest, CreateFailuresRemoveTheSeedAndKeepTheImage) {
     EXPECT_EQ(wsl_calls("--import").size(), 1u);
 }
 
+// A machine an older move put into the data folder under another name: creating that name
+// would import over its disk.
+TEST_F(LifecycleTest, CreateRefusesAFolderThatHoldsADiskBeforeDownloading) {
+    auto folder = host.data_dir() / "newbox";
+    auto tar = host.root / "moved.tar";
+    test::write_file(tar, "tar");
+    ASSERT_EQ(host.run_tool("wsl.exe",
+                            {"--import", "dev", folder.string(), tar.string(), "--version", "2"})
+                  .exit_code,
+              0);
+    auto disk = test::read_file(folder / "ext4.vhdx");
+    expect_error(create_distribution("newbox"),
+                 "newbox: " + folder.string() +
+                     " already holds an ext4.vhdx — choose another name");
+    EXPECT_EQ(server.total_requests(), 0);
+    EXPECT_FALSE(fs::exists(seed_file("newbox")));
+    EXPECT_EQ(wsl_calls("--import").size(), 1u) << "dev's own import only";
+    EXPECT_EQ(test::read_file(folder / "ext4.vhdx"), disk);
+    EXPECT_FALSE(find_distro_record("newbox").ok());
+}
+
 // ---- start -----------------------------------------------------------------------------------
 
 TEST_F(LifecycleTest, StartBootsAsRootSetsTheDefaultUserAndChecksTheSeed) {

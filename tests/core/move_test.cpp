@@ -102,15 +102,36 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     test::write_file(dev2 / "ext4.vhdx", "dev2's data");
     auto dev3 = add_distro("dev3"); // registered there, its disk not (yet) in the folder
     fs::remove(dev3 / "ext4.vhdx");
+    // Registered at a folder spelled with "." and "..", and one whose folder is gone altogether.
+    auto dotted = add_distro("dev4", "Stopped", host.root / "disks" / "." / "x" / ".." / "dev4");
+    auto dev5 = add_distro("dev5");
+    fs::remove_all(dev5);
     auto stray = host.root / "old disks" / "kept";
     test::write_file(stray / "ext4.vhdx", "an unregistered machine's disk");
+    // Other spellings of one folder: a link to the disks' folder, and one to dev2's folder.
+    fs::create_directory_symlink(host.root / "disks", host.root / "via");
+    fs::create_directory_symlink(dev2, host.root / "dev2-link");
     clear_calls();
 
     auto is_where = [](const fs::path& folder, const std::string& other) {
         return "dev: " + folder.string() + " is where " + other +
                " keeps its disk — choose another folder";
     };
+    auto is_inside = [](const fs::path& folder, const fs::path& theirs, const std::string& other) {
+        return "dev: " + folder.string() + " is inside " + theirs.string() + ", where " + other +
+               " keeps its disk — choose another folder";
+    };
+    auto data = host.data_dir();
+    auto in_data_folder = [&](const fs::path& folder, const std::string& name) {
+        std::string where =
+            folder == data / name ? " is " : " is inside " + (data / name).string() + ", ";
+        return "dev: " + folder.string() + where + "karv's folder for " + name +
+               " — choose another folder";
+    };
     const std::string spelled = (host.root / "DISKS").string() + "\\Dev3\\";
+    const fs::path dotted_dev2 = host.root / "disks" / "dev3" / ".." / "dev2";
+    const fs::path dev4_inside = host.root / "disks" / "dev4" / "sub";
+    const fs::path dev5_inside = host.root / "via" / "dev5" / "sub";
     const struct {
         fs::path target;
         std::string error;
@@ -119,6 +140,22 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
         {dev3, is_where(dev3, "dev3")},
         // Windows folder names ignore letter case and the separator used.
         {spelled, is_where(spelled, "dev3")},
+        // "." and ".." segments on either side.
+        {dotted_dev2, is_where(dotted_dev2, "dev2")},
+        {host.root / "disks" / "dev4", is_where(host.root / "disks" / "dev4", "dev4")},
+        // Inside another machine's folder: a delete of that machine would take this disk along.
+        {dev2 / "sub", is_inside(dev2 / "sub", dev2, "dev2")},
+        {dev4_inside, is_inside(dev4_inside, dotted, "dev4")},
+        // Through a link, also when the other machine's folder is gone.
+        {host.root / "dev2-link", is_where(host.root / "dev2-link", "dev2")},
+        {host.root / "dev2-link" / "a" / "b",
+         is_inside(host.root / "dev2-link" / "a" / "b", dev2, "dev2")},
+        {host.root / "via" / "dev5", is_where(host.root / "via" / "dev5", "dev5")},
+        {dev5_inside, is_inside(dev5_inside, dev5, "dev5")},
+        // The data folder's folder of another name: a create or delete of that name uses it.
+        {data / "box", in_data_folder(data / "box", "box")},
+        {data / "Web" / "disk", in_data_folder(data / "Web" / "disk", "Web")},
+        {data / "cache", in_data_folder(data / "cache", "cache")},
         {stray,
          "dev: " + stray.string() + " already holds an ext4.vhdx — choose a folder without one"},
         {home,
@@ -137,9 +174,14 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     EXPECT_EQ(find_distro_record("dev")->base_path, home);
     EXPECT_TRUE(reports.empty());
 
-    // A folder beside them is fine.
+    EXPECT_FALSE(fs::exists(dev2 / "sub"));
+    EXPECT_FALSE(fs::exists(dev5));
+    EXPECT_FALSE(fs::exists(data));
+
+    // A folder beside them is fine, and so is the machine's own folder in the data folder.
     ASSERT_TRUE(move_distribution("dev", host.root / "disks" / "dev-new").ok());
     EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
+    ASSERT_TRUE(move_distribution("dev", data / "dev" / "disk").ok());
 }
 
 TEST_F(MoveTest, Failures) {

@@ -2,8 +2,10 @@
 
 #include "fakehost/state.hpp"
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace fake {
 namespace {
@@ -65,6 +67,10 @@ std::optional<int> apply_fault(std::string_view tool, const ToolArgs& args) {
     }
     if (mode == "silent")
         return 0;
+    if (mode == "slow") {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return std::nullopt;
+    }
     write_err("fake host: unknown fault mode " + mode + "\r\n");
     return 96;
 }

@@ -15,6 +15,8 @@
 //   garbage  writes UTF-16 that holds an unpaired surrogate, which decodes to nothing usable,
 //            and exits with 0
 //   silent   writes nothing and exits with 0
+//   slow     waits two seconds, then answers as usual (longer than a test's shortened read
+//            limit, far shorter than any real one)
 
 #include "fakehost/tool.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
+#include "core/lifecycle/new_disk_folder.hpp"
 #include "core/util/interrupt_cleanup.hpp"
 #include "core/util/temp_dir.hpp"
 #include "core/wsl/wsl.hpp"
@@ -22,6 +23,8 @@ Status clone_distribution(std::string_view source, std::string_view name) {
         return std::move(taken).error();
     if (*taken)
         return error_message(fmt::format("{}: already registered", name));
+    // Before the export, so that a refused folder costs no tarball.
+    KARV_TRY(check_new_disk_folder(name));
 
     // The tarball is named after the source, a name WSL already holds: one such as "../x" or
     // "NUL" would put it outside the temporary folder, or nowhere.

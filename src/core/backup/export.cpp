@@ -1,5 +1,6 @@
 #include "core/backup/backup.hpp"
 
+#include "core/backup/export_target.hpp"
 #include "core/info/human_size.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/platform/replace_file.hpp"
@@ -48,6 +49,7 @@ Status export_distribution(std::string_view name, const fs::path& file, bool vhd
         return std::move(registered).error();
     if (!*registered)
         return error_message(fmt::format("{}: not registered", name));
+    KARV_TRY(check_export_target(name, file));
 
     auto running = is_running(name);
     if (!running)

@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
+#include "core/lifecycle/new_disk_folder.hpp"
 #include "core/lifecycle/seed.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/process/listing_failure.hpp"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <fmt/format.h>
 #include <optional>
@@ -35,9 +37,15 @@ bool is_virtual_disk(const fs::path& file) {
     return extension == "vhdx";
 }
 
+// The first question to a new distribution boots it (and the WSL machine, when that is not
+// running): a slow boot is not a distribution that cannot answer, so the question gets a boot's
+// time, not the minute of a listing.
+constexpr std::chrono::minutes first_boot_time_limit{5};
+
 Result<RunOutput> ask_user_name(std::string_view name, std::uint32_t uid) {
     return run_wsl_reading(
-        {"-d", std::string(name), "--user", "root", "--exec", "id", "-un", std::to_string(uid)});
+        {"-d", std::string(name), "--user", "root", "--exec", "id", "-un", std::to_string(uid)},
+        first_boot_time_limit);
 }
 
 // id's own answer for a uid that names nobody: "id: '1000': no such user" on standard error,
@@ -98,6 +106,7 @@ Status import_distribution(std::string_view name, const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(file, ec)))
         return error_message(fmt::format("{}: no such file", path_text(file)));
+    KARV_TRY(check_new_disk_folder(name));
 
     auto folder = data_dir() / path_from_utf8(name);
     fs::create_directories(folder, ec);

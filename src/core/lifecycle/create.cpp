@@ -4,6 +4,7 @@
 #include "core/lifecycle/default_password.hpp"
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
+#include "core/lifecycle/new_disk_folder.hpp"
 #include "core/lifecycle/seed.hpp"
 #include "core/platform/file_lock.hpp"
 #include "core/report.hpp"
@@ -63,8 +64,11 @@ Status create_distribution(std::string_view name) {
     auto lock = lock_name_for_create(name);
     if (!lock.ok())
         return std::move(lock).error();
-    // Asked again under the lock: another create may have registered it meanwhile.
+    // Asked again under the lock: another create may have registered it meanwhile. The folder
+    // is looked at only under it too: the other create's import fills it before WSL lists
+    // the name.
     KARV_TRY(refuse_registered(name));
+    KARV_TRY(check_new_disk_folder(name));
 
     auto image = cached_download(image_file_name, image_url());
     if (!image.ok())

@@ -3,7 +3,9 @@
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/lifecycle/seed.hpp"
+#include "core/registry/registry.hpp"
 #include "core/report.hpp"
+#include "core/util/folder_place.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
@@ -12,6 +14,16 @@
 namespace karv {
 namespace {
 
+// A registered machine whose disk lies in the folder or anywhere below it: a move may have put
+// it there, and it must not go with the folder.
+const DistroRecord* machine_in(const std::filesystem::path& folder,
+                               const std::vector<DistroRecord>& records) {
+    for (const auto& record : records)
+        if (!record.base_path.empty() && is_same_or_inside(record.base_path, folder))
+            return &record;
+    return nullptr;
+}
+
 // The program names its folders and seeds only after names that pass the new-name check.
 // Any other name (WSL may hold older ones) has no files of the program, and joining it to a
 // folder could point elsewhere: "cache" is the download cache, and Windows drops a trailing dot,
@@ -19,8 +31,14 @@ namespace {
 void remove_program_files(std::string_view name) {
     if (!check_new_distro_name(name).ok())
         return;
+    auto folder = data_dir() / path_from_utf8(name);
+    auto records = list_distro_records();
     std::error_code ec;
-    std::filesystem::remove_all(data_dir() / path_from_utf8(name), ec);
+    if (const auto* other = machine_in(folder, records))
+        report_line(fmt::format("{}: kept {} — it holds the disk of {}", name, path_text(folder),
+                                other->name));
+    else
+        std::filesystem::remove_all(folder, ec);
     auto seed = seed_path(name);
     if (seed.ok())
         std::filesystem::remove(*seed, ec);

@@ -16,12 +16,15 @@ Status start_distribution(std::string_view name);
 
 // Downloads the image (once, into the cache), writes the cloud-init seed and imports a new
 // WSL 2 distribution into the data folder; it is not started. The name must pass
-// check_new_distro_name. Reports "{}: importing WSL distribution ...".
+// check_new_distro_name, and its folder must hold no disk (check_new_disk_folder). Reports
+// "{}: importing WSL distribution ...".
 Status create_distribution(std::string_view name);
 
 // Unregisters the distribution and, once WSL no longer lists it, removes its data folder and
 // seed when the program manages it (a seed of the user's own distribution stays); the cached
-// image stays. Reports "{}: not registered" (and succeeds) or "{}: removing WSL distribution".
+// image stays. A data folder that holds another registered machine's disk, at any depth, stays
+// too ("{}: kept {} — it holds the disk of {}"). Reports "{}: not registered" (and succeeds)
+// or "{}: removing WSL distribution".
 Status delete_distribution(std::string_view name);
 
 // An interactive login shell of the default user on the program's console, after creating the

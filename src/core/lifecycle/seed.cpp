@@ -80,12 +80,16 @@ std::string render_user_data(std::string_view name,
     return text;
 }
 
-Result<std::filesystem::path> seed_path(std::string_view name) {
-    KARV_TRY(check_name_as_file_name(name));
+std::filesystem::path seed_folder() {
     auto profile = platform::get_env("USERPROFILE");
     std::filesystem::path base =
         (profile && !profile->empty()) ? path_from_utf8(*profile) : std::filesystem::path(".");
-    auto folder = base / ".cloud-init";
+    return base / ".cloud-init";
+}
+
+Result<std::filesystem::path> seed_path(std::string_view name) {
+    KARV_TRY(check_name_as_file_name(name));
+    auto folder = seed_folder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)

@@ -21,6 +21,10 @@ inline constexpr std::uint32_t default_user_id = 1000;
 std::string render_user_data(std::string_view name,
                              const std::optional<std::string>& password_hash);
 
+// USERPROFILE\.cloud-init, where WSL's cloud-init looks for seeds; not created here.
+// USERPROFILE falls back to the current folder when unset or empty.
+std::filesystem::path seed_folder();
+
 // USERPROFILE\.cloud-init\<name>.user-data, where WSL's cloud-init looks for it; the folder is
 // created. USERPROFILE falls back to the current folder when unset or empty. A name that is
 // not usable as a file name (check_name_as_file_name) gives that check's error.

@@ -1,9 +1,10 @@
 #include "core/move/move_target.hpp"
 
 #include "core/lifecycle/file_io.hpp"
-#include "core/move/move.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/path_text.hpp"
+#include "core/util/folder_place.hpp"
+#include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
 
@@ -12,17 +13,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path comparable(const fs::path& folder) {
-    return path_from_utf8(text::lower(path_text(folder.lexically_normal())));
+// Another machine's folder, or one inside it: WSL would write over its disk there, or a delete
+// of that machine would take this disk along with its folder.
+Status refuse_other_machines_folder(const DistroRecord& moving, const fs::path& folder) {
+    for (const auto& other : list_distro_records()) {
+        if (other.key == moving.key || other.base_path.empty())
+            continue;
+        auto place = place_in_folder(folder, other.base_path);
+        if (!place)
+            continue;
+        if (place->empty())
+            return error_message(fmt::format("{}: {} is where {} keeps its disk — choose another "
+                                             "folder",
+                                             moving.name, path_text(folder), other.name));
+        return error_message(fmt::format("{}: {} is inside {}, where {} keeps its disk — choose "
+                                         "another folder",
+                                         moving.name, path_text(folder), path_text(other.base_path),
+                                         other.name));
+    }
+    return success();
 }
 
-// Windows folder names ignore letter case; the same folder reached through another spelling
-// (a short name, a link) is caught by asking the file system when both exist.
-bool same_folder(const fs::path& a, const fs::path& b) {
-    if (same_location(comparable(a), comparable(b)))
-        return true;
-    std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
+// The data folder's folder of another name is the one a later create or delete of that name
+// uses: the delete would remove this disk, the create import over it.
+Status refuse_data_folder_of_another_name(const DistroRecord& moving, const fs::path& folder) {
+    auto data = data_dir();
+    auto place = place_in_folder(folder, data);
+    if (!place || place->empty() || text::lower(place->front()) == text::lower(moving.name))
+        return success();
+    const auto& other = place->front();
+    if (place->size() == 1)
+        return error_message(fmt::format("{}: {} is karv's folder for {} — choose another folder",
+                                         moving.name, path_text(folder), other));
+    return error_message(fmt::format("{}: {} is inside {}, karv's folder for {} — choose another "
+                                     "folder",
+                                     moving.name, path_text(folder),
+                                     path_text(data / path_from_utf8(other)), other));
 }
 
 } // namespace
@@ -32,14 +58,8 @@ Status check_move_target(const DistroRecord& moving, const fs::path& target) {
     auto folder = fs::absolute(target, ec);
     if (ec)
         return io_error_on(target, ec);
-    for (const auto& other : list_distro_records()) {
-        if (other.key == moving.key || other.base_path.empty())
-            continue;
-        if (same_folder(other.base_path, folder))
-            return error_message(fmt::format("{}: {} is where {} keeps its disk — choose another "
-                                             "folder",
-                                             moving.name, path_text(folder), other.name));
-    }
+    KARV_TRY(refuse_other_machines_folder(moving, folder));
+    KARV_TRY(refuse_data_folder_of_another_name(moving, folder));
     auto disk = folder / "ext4.vhdx";
     bool taken = fs::exists(disk, ec);
     if (ec)

@@ -252,8 +252,12 @@ std::string read_limit_text(std::string_view program, std::chrono::milliseconds 
 
 Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env,
                               HiddenConsole console) {
+    return run_reading_within(read_time_limit(), args, env, console);
+}
+
+Result<RunOutput> run_reading_within(std::chrono::milliseconds limit, const Args& args,
+                                     const std::optional<EnvList>& env, HiddenConsole console) {
     std::string program = args.empty() ? std::string() : args.front();
-    auto limit = read_time_limit();
     return run_captured_until(args, env, limit, read_limit_text(program, limit), console);
 }
 

@@ -49,6 +49,11 @@ std::string read_limit_text(std::string_view program, std::chrono::milliseconds 
 // moves, compaction) run without a limit: ending them halfway would do harm.
 Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env = std::nullopt,
                               HiddenConsole console = HiddenConsole::Own);
+// run_reading with a limit of its own, for a read that first waits for something slow (a
+// distribution's first boot): "{program} did not answer within {seconds} s" after `limit`.
+Result<RunOutput> run_reading_within(std::chrono::milliseconds limit, const Args& args,
+                                     const std::optional<EnvList>& env = std::nullopt,
+                                     HiddenConsole console = HiddenConsole::Own);
 
 // Test seam: while alive, read_time_limit() is `limit`, for tests that run a hanging program in
 // this process. The product never changes it.

@@ -63,6 +63,11 @@ Result<RunOutput> run_wsl_reading(const Args& args) {
     return not_found_rewritten(run_reading(wsl_argv(args), wsl_environment(), HiddenConsole::None));
 }
 
+Result<RunOutput> run_wsl_reading(const Args& args, std::chrono::milliseconds limit) {
+    return not_found_rewritten(
+        run_reading_within(limit, wsl_argv(args), wsl_environment(), HiddenConsole::None));
+}
+
 Result<std::int32_t> run_wsl_inherit(const Args& args) {
     auto result = run_on_console(wsl_argv(args), wsl_environment());
     if (result.exit_code)

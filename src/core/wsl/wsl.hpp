@@ -21,6 +21,8 @@ Result<RunOutput> run_wsl(const Args& args,
 // run_wsl for a question that only reads (the lists, the probes inside a distribution): ended
 // after read_time_limit() with "wsl.exe did not answer within 60 s".
 Result<RunOutput> run_wsl_reading(const Args& args);
+// The same with a limit of its own, for a probe that boots the distribution first.
+Result<RunOutput> run_wsl_reading(const Args& args, std::chrono::milliseconds limit);
 Result<std::int32_t> run_wsl_inherit(const Args& args);
 Status run_wsl_checked(const Args& args, std::string failure_message);
 

@@ -1,0 +1,20 @@
+#pragma once
+// Where a backup may be written: never over a machine's disk or a file the program keeps. An
+// export replaces whatever file lies at its target.
+
+#include "core/error.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+namespace karv {
+
+// Refuses, for the export of `name`, a target that is a registered machine's disk (the
+// ext4.vhdx in any record's folder: "{name}: {file} is the disk of {other} — choose another
+// file") or one of the program's own files: settings.json, a cloud-init seed
+// (USERPROFILE\.cloud-init\<any name>.user-data) or anything in the download cache ("{name}:
+// {file} is one of karv's own files — choose another file"). Paths compare as Windows finds
+// them (core/util/folder_place.hpp). Changes nothing.
+Status check_export_target(std::string_view name, const std::filesystem::path& file);
+
+} // namespace karv

@@ -1,0 +1,35 @@
+#include "core/lifecycle/new_disk_folder.hpp"
+
+#include "core/lifecycle/file_io.hpp"
+#include "core/registry/registry.hpp"
+#include "core/util/folder_place.hpp"
+#include "core/wsl/wsl.hpp"
+
+#include <fmt/format.h>
+
+namespace karv {
+namespace fs = std::filesystem;
+
+Status check_new_disk_folder(std::string_view name) {
+    auto folder = data_dir() / path_from_utf8(name);
+    auto disk = folder / "ext4.vhdx";
+    std::error_code ec;
+    bool taken = fs::exists(disk, ec);
+    if (ec)
+        return io_error_on(disk, ec);
+    if (taken)
+        return error_message(fmt::format("{}: {} already holds an ext4.vhdx — choose another name",
+                                         name, path_text(folder)));
+    for (const auto& other : list_distro_records()) {
+        if (other.base_path.empty())
+            continue;
+        auto place = place_in_folder(folder, other.base_path);
+        if (place && place->empty())
+            return error_message(fmt::format("{}: {} is where {} keeps its disk — choose another "
+                                             "name",
+                                             name, path_text(folder), other.name));
+    }
+    return success();
+}
+
+} // namespace karv

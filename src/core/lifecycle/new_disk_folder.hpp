@@ -1,0 +1,18 @@
+#pragma once
+// The folder a new machine's disk goes into: data_dir()/<name>, for create, restore and clone
+// alike. WSL's import writes ext4.vhdx there whatever is in it.
+
+#include "core/error.hpp"
+
+#include <string_view>
+
+namespace karv {
+
+// Refuses the folder when it already holds an ext4.vhdx ("{name}: {folder} already holds an
+// ext4.vhdx — choose another name") or another machine is registered at it ("{name}: {folder}
+// is where {other} keeps its disk — choose another name"): the import would write over that
+// disk, or leave two machines on one folder. A move can put a machine's disk there. Changes
+// nothing.
+Status check_new_disk_folder(std::string_view name);
+
+} // namespace karv
