@@ -35,6 +35,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
+using win32_test::karv_beside_fakes;
 
 constexpr const char* image_route =
     "/wsl/releases/noble/current/ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz";
@@ -54,16 +55,6 @@ void forget_registry_records(const std::vector<std::string>& names) {
 
 bool registered(const std::string& name) {
     return find_distro_record(name).ok();
-}
-
-// karv.exe beside the simulated tools, so that they come before Wine's own tools of the same
-// names (netsh.exe, schtasks.exe, …) in the system folder.
-RunOutput karv_beside_fakes(const std::vector<std::string>& args) {
-    Args argv{KARV_BESIDE_FAKES_EXE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto out = run_captured(argv);
-    EXPECT_TRUE(out.ok()) << out.error().text();
-    return out.ok() ? std::move(out).value() : RunOutput{};
 }
 
 int run_in_process(std::vector<std::string> args) {
