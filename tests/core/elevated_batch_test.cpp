@@ -248,24 +248,21 @@ TEST(BatchFile, InTheOemCodePageWhenEverythingFitsElseUtf8BehindChcp) {
         {866, cyrillic, "\x8A\xAB\xA0\xA2\xA8\xA0\xE2\xE3\xE0\xA0"},
         {437, "plain", "plain"},
     };
-    const fs::path log = "/tmp/karv-100%/karv.log";
     // Before the first line of the commands: switch, then stop unless the probe "一" reads as
-    // the one character it is in UTF-8.
+    // the one character it is in UTF-8. Nothing else before the decision is beyond ASCII.
     const std::string check = "chcp 65001 >nul\r\n"
                               "set karv_probe=\xE4\xB8\x80\r\n"
-                              "if not \"%karv_probe:~1%\"==\"\" "
-                              "echo.>\"/tmp/karv-100%%/karv.codepage\"& exit 1\r\n";
+                              "if not \"%karv_probe:~1%\"==\"\" exit 86\r\n";
     for (const auto& c : cases) {
         std::string script = "@echo off\r\nwsl.exe --move \"C:\\" + c.name + "\"\r\n";
         std::string expected =
             c.bytes.empty() ? "@echo off\r\n" + check + "wsl.exe --move \"C:\\" + c.name + "\"\r\n"
                             : "@echo off\r\nwsl.exe --move \"C:\\" + c.bytes + "\"\r\n";
-        EXPECT_EQ(batch_file_bytes(script, c.code_page, log), expected)
-            << c.code_page << " " << c.name;
+        EXPECT_EQ(batch_file_bytes(script, c.code_page), expected) << c.code_page << " " << c.name;
     }
     // A system whose OEM code page is UTF-8 reads the script as it is.
     std::string utf8 = "@echo off\r\nx " + japanese + "\r\n";
-    EXPECT_EQ(batch_file_bytes(utf8, 65001, log), utf8);
+    EXPECT_EQ(batch_file_bytes(utf8, 65001), utf8);
 }
 
 // The simulated cmd reads a batch as a console does: in the OEM code page until a chcp line.
@@ -332,6 +329,34 @@ TEST(RunElevated, ABatchThatCannotSwitchToUtf8RunsNothing) {
             EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
         EXPECT_TRUE(leftovers(host.temp).empty());
     }
+}
+
+// Read in 932, the trail byte of "予" swallows the first "%" of the "%%" that stands for the
+// temporary folder's "%": a variable that the folder names would be expanded in the line, and
+// what it holds would run elevated. Nothing of the batch names that folder before the probe has
+// decided, so nothing runs, whatever the variable holds, and the reason is the code page.
+TEST(RunElevated, ATemporaryFolderCmdWouldMisreadRunsNothing) {
+    const fs::path folder = path_from_utf8("\u5c71\u7530/T \u00e9\u4e88%USERPROFILE%");
+    for (const char* fault : {"refuse", "stay"})
+        for (const char* profile : {"x\"&pwned&\"", "x"}) {
+            SCOPED_TRACE(std::string(fault) + " " + profile);
+            test::FakeHost host;
+            test::write_file(host.host / "karv-host" / "oem-codepage", "932");
+            host.set_switch("chcp", fault);
+            auto temp = host.root / folder;
+            fs::create_directories(temp);
+            for (const char* name : {"TMP", "TEMP", "TMPDIR"})
+                host.set_env(name, temp.string());
+            host.set_env("USERPROFILE", profile);
+
+            auto out = run_elevated("karv-test", {{echoargs({"a"})}, {echoargs({"b"})}});
+            EXPECT_EQ(out.ok() ? "<ran>" : out.error().text(),
+                      "nothing was run: cmd.exe did not read the batch as UTF-8 (code page "
+                      "65001), and code page 932 cannot hold the text of its commands");
+            for (const char* tool : {"pwned.exe", "echoargs.exe"})
+                EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
+            EXPECT_TRUE(leftovers(temp).empty());
+        }
 }
 
 // A cmd.exe that ends with 0 without having run the batch's lines (as Wine's does with a line

@@ -182,10 +182,39 @@ class Interpreter {
         batch_tail_ = std::move(saved_tail);
     }
 
+    // In a double-byte code page cmd takes a lead byte and the byte after it as one character,
+    // whatever that byte is: a "%" or "^" behind a lead byte is swallowed, even where the pair
+    // stands for no character.
     std::string as_console_text(const std::string& line) const {
         if (code_page_ == 65001)
             return line;
-        return karv::platform::code_page_to_utf8(line, code_page_).value_or(line);
+        auto convert = [this](std::string_view bytes) {
+            return karv::platform::code_page_to_utf8(bytes, code_page_)
+                .value_or(std::string(bytes));
+        };
+        if (!double_byte(code_page_))
+            return convert(line);
+        std::string text;
+        for (std::size_t i = 0; i < line.size();) {
+            auto lead = static_cast<unsigned char>(line[i]);
+            std::size_t length = lead_byte(code_page_, lead) && i + 1 < line.size() ? 2 : 1;
+            auto character = convert(std::string_view(line).substr(i, length));
+            if (length == 2 && character.find("\xEF\xBF\xBD") != std::string::npos)
+                character = "\xEF\xBF\xBD";
+            text += character;
+            i += length;
+        }
+        return text;
+    }
+
+    static bool double_byte(unsigned code_page) {
+        return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
+    }
+
+    static bool lead_byte(unsigned code_page, unsigned char byte) {
+        if (code_page == 932)
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        return byte >= 0x81 && byte <= 0xFE;
     }
 
     void execute_line(std::string_view line) {

@@ -35,6 +35,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
+using win32_test::karv_beside_fakes;
 
 constexpr const char* image_route =
     "/wsl/releases/noble/current/ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz";
@@ -54,16 +55,6 @@ void forget_registry_records(const std::vector<std::string>& names) {
 
 bool registered(const std::string& name) {
     return find_distro_record(name).ok();
-}
-
-// karv.exe beside the simulated tools, so that they come before Wine's own tools of the same
-// names (netsh.exe, schtasks.exe, …) in the system folder.
-RunOutput karv_beside_fakes(const std::vector<std::string>& args) {
-    Args argv{KARV_BESIDE_FAKES_EXE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto out = run_captured(argv);
-    EXPECT_TRUE(out.ok()) << out.error().text();
-    return out.ok() ? std::move(out).value() : RunOutput{};
 }
 
 int run_in_process(std::vector<std::string> args) {
@@ -396,9 +387,10 @@ TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
     EXPECT_EQ(no_wsl.stderr_text, "error: wsl.exe not found \xE2\x80\x94 is WSL installed?\n");
 }
 
-// wsl.exe runs without a console, which spares a console host for each of its many calls; the
-// other hidden tools keep a hidden console of their own. The answers come through all the same.
-TEST(WindowsEndToEndFailures, WslRunsWithoutAConsoleAndOtherToolsWithTheirOwn) {
+// Every hidden tool, wsl.exe included, runs on a hidden console of its own: a console program
+// started by one without a console (as System32's wsl.exe starts the packaged one) would open a
+// visible console window.
+TEST(WindowsEndToEndFailures, EveryHiddenToolRunsOnAConsoleOfItsOwn) {
     test::FakeHost host;
     host.set_switch("log-console", "");
     auto list = karv_beside_fakes({"list"});
@@ -409,10 +401,10 @@ TEST(WindowsEndToEndFailures, WslRunsWithoutAConsoleAndOtherToolsWithTheirOwn) {
     auto disks = karv_beside_fakes({"disks"});
     EXPECT_EQ(disks.exit_code, 0) << disks.stderr_text;
     auto logged = host.logged_text();
-    EXPECT_THAT(logged, Contains("wsl.exe: no console"));
-    EXPECT_THAT(logged, Not(Contains("wsl.exe: a console")));
+    EXPECT_THAT(logged, Contains("wsl.exe: a console"));
     EXPECT_THAT(logged, Contains("netsh.exe: a console"));
     EXPECT_THAT(logged, Contains("powershell.exe: a console"));
+    EXPECT_THAT(logged, Not(Contains(HasSubstr("no console"))));
 }
 
 // A listing tool that fails or crashes is an error with its own first lines, never an empty

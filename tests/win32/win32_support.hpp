@@ -1,6 +1,8 @@
 #pragma once
-// Shared pieces of the Windows tests: the child program and scratch folders.
+// Shared pieces of the Windows tests: the child program, scratch folders and karv.exe beside
+// the simulated tools.
 
+#include "core/process/runner.hpp"
 #include "core/util/temp_dir.hpp"
 
 #include <filesystem>
@@ -27,6 +29,16 @@ inline TempDir scratch_dir() {
     if (!dir.ok())
         ADD_FAILURE() << "scratch folder: " << dir.error().text();
     return std::move(dir).value();
+}
+
+// karv.exe beside the simulated tools, so that they come before Wine's own tools of the same
+// names (netsh.exe, schtasks.exe, …) in the system folder.
+inline RunOutput karv_beside_fakes(const std::vector<std::string>& args) {
+    Args argv{KARV_BESIDE_FAKES_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto out = run_captured(argv);
+    EXPECT_TRUE(out.ok()) << out.error().text();
+    return out.ok() ? std::move(out).value() : RunOutput{};
 }
 
 } // namespace karv::win32_test

@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::string_view kEnd = "\r\n";
 
+// The exit code of a UTF-8 batch that stopped at its probe: one that cmd itself never gives, and
+// below 128, which even an 8-bit exit status (the posix stand-in's) carries unchanged.
+constexpr int kProbeRefused = 86;
+
 // One command exactly, and its failure matters: its exit code is the batch's by itself.
 bool needs_status_tracking(const std::vector<BatchCommand>& commands,
                            const std::vector<Args>& undo) {
@@ -115,28 +119,23 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     return script;
 }
 
-fs::path code_page_refused_path(const fs::path& log_path) {
-    auto path = log_path;
-    return path.replace_extension("codepage");
-}
-
-std::string batch_file_bytes(std::string_view script, unsigned code_page,
-                             const fs::path& log_path) {
+std::string batch_file_bytes(std::string_view script, unsigned code_page) {
     if (auto bytes = platform::utf8_to_code_page(script, code_page))
         return std::move(*bytes);
     // Read in any other code page, the UTF-8 lines are other characters, and in a double-byte
-    // code page a trail byte swallows the "^" that escapes the next "&". A cmd.exe may refuse
-    // the switch, or take it and still read the file in the OEM code page (Wine's does both), so
-    // the batch tests its own reading: "一" is one character in UTF-8, a pair and a lone byte
-    // in every double-byte code page, three in a single-byte one. Its last byte, 0x80, leads no
-    // pair anywhere, so nothing after it is swallowed; the other lines are ASCII and read alike
-    // in every code page. A mark tells the caller why the batch stopped.
+    // code page a trail byte swallows the "^" that escapes the next "&", or the "%" of "%%". A
+    // cmd.exe may refuse the switch, or take it and still read the file in the OEM code page
+    // (Wine's does both), so the batch tests its own reading: "一" is one character in UTF-8, a
+    // pair and a lone byte in every double-byte code page, three in a single-byte one. Its last
+    // byte, 0x80, leads no pair anywhere, so nothing after it is swallowed. Every other byte up
+    // to the decision is ASCII, read alike in every code page: the answer is the exit code
+    // alone, since naming a file for it would take the temporary folder's path, which may be
+    // neither ASCII nor safe to name through %~dp0.
     std::string check = "chcp 65001 >nul";
     check += kEnd;
     check += "set karv_probe=\xE4\xB8\x80";
     check += kEnd;
-    check += "if not \"%karv_probe:~1%\"==\"\" echo.>" +
-             batch_quoted(code_page_refused_path(log_path)) + "& exit 1";
+    check += fmt::format("if not \"%karv_probe:~1%\"==\"\" exit {}", kProbeRefused);
     check += kEnd;
     std::string utf8(script);
     auto first_end = utf8.find(kEnd);
@@ -144,6 +143,21 @@ std::string batch_file_bytes(std::string_view script, unsigned code_page,
     utf8.insert(at, check);
     return utf8;
 }
+
+namespace {
+
+// Whether any command of the batch left its log or its failure mark: a batch that stopped at its
+// probe left neither. (Only a lone command whose output is discarded leaves no trace at all.)
+bool any_command_ran(std::size_t count, const fs::path& log_path) {
+    std::error_code ec;
+    for (std::size_t n = 1; n <= count; ++n)
+        if (fs::exists(step_log_path(log_path, n), ec) ||
+            fs::exists(step_failed_path(log_path, n), ec))
+            return true;
+    return false;
+}
+
+} // namespace
 
 Result<ElevatedRun> run_elevated_batch(std::string_view tag,
                                        const std::vector<BatchCommand>& commands,
@@ -160,7 +174,8 @@ Result<ElevatedRun> run_elevated_batch(std::string_view tag,
     if (!script)
         return std::move(script).error();
     unsigned code_page = platform::oem_code_page();
-    KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, code_page, log_path)));
+    bool probed = !platform::utf8_to_code_page(*script, code_page);
+    KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, code_page)));
 
     // The user's temporary folder may hold characters cmd reads as its own ("R&D"): the path
     // goes to cmd in its own quoting, not the C runtime's.
@@ -168,8 +183,7 @@ Result<ElevatedRun> run_elevated_batch(std::string_view tag,
         platform::elevate_command_line("cmd.exe", cmd_script_parameters(path_text(script_path)));
     if (!code)
         return std::move(code).error();
-    std::error_code mark_error;
-    if (fs::exists(code_page_refused_path(log_path), mark_error))
+    if (probed && *code == kProbeRefused && !any_command_ran(commands.size(), log_path))
         return Error::process(
             fmt::format("nothing was run: cmd.exe did not read the batch as UTF-8 (code page "
                         "65001), and code page {} cannot hold the text of its commands",

@@ -57,16 +57,11 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
 // otherwise as UTF-8 with these lines after the first:
 //   chcp 65001 >nul
 //   set karv_probe=一
-//   if not "%karv_probe:~1%"=="" echo.>"<mark>"& exit 1
-// which stop the batch before its first command, leaving the mark
-// code_page_refused_path(log_path) (quoted as the logs are), unless cmd read the probe as the
-// one character it is in UTF-8.
-std::string batch_file_bytes(std::string_view script, unsigned code_page,
-                             const std::filesystem::path& log_path);
-
-// The mark of a UTF-8 batch that cmd did not read as UTF-8: the log's path with the extension
-// "codepage".
-std::filesystem::path code_page_refused_path(const std::filesystem::path& log_path);
+//   if not "%karv_probe:~1%"=="" exit 86
+// which end the batch with the code 86 before its first command unless cmd read the probe
+// as the one character it is in UTF-8. Nothing up to that decision but the probe's character
+// is beyond ASCII: the first line of a script is "@echo off".
+std::string batch_file_bytes(std::string_view script, unsigned code_page);
 
 // The log of command n of a batch whose log is `log_path` ("<tag>.log" gives "<tag>.n.log"), and
 // the mark the batch leaves when that command fails ("<tag>.n.failed").
@@ -88,7 +83,8 @@ std::filesystem::path step_failed_path(const std::filesystem::path& log_path, st
 // permission was declined", "could not elevate cmd.exe (error N)"); the Process error of an
 // argument that cmd cannot carry (nothing elevated then); the Process error "nothing was run:
 // cmd.exe did not read the batch as UTF-8 (code page 65001), and code page N cannot hold the
-// text of its commands" for a UTF-8 batch that cmd read in another code page; the Process error
+// text of its commands" for a UTF-8 batch that cmd read in another code page (it ended with 86,
+// and no command left its log or failure mark); the Process error
 // "the elevated batch ended with exit code 0 without running P" when cmd.exe ended with 0 while
 // the log of a command P (whose output is not discarded) is missing, so that command's line
 // never ran.

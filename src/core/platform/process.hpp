@@ -58,12 +58,6 @@ enum class StdioMode {
     Inherit, // the program's own standard streams (the child shares the console)
 };
 
-// What console a hidden console program gets on Windows: a hidden one of its own
-// (CREATE_NO_WINDOW), or none at all (DETACHED_PROCESS), which spares starting a console host
-// for it. Only a program that reads no console and starts no console program of its own may
-// run without one: a console grandchild of it would open a window of its own.
-enum class HiddenConsole { Own, None };
-
 struct LaunchRequest {
     std::vector<std::string> argv; // the program first, exactly as the caller gave it
     // The child's whole environment; none means it inherits the current environment.
@@ -71,7 +65,6 @@ struct LaunchRequest {
     StdioMode stdio = StdioMode::Null;
     // No console window for a console program (CREATE_NO_WINDOW on Windows).
     bool hidden = true;
-    HiddenConsole hidden_console = HiddenConsole::Own; // for a hidden child
 };
 
 // Why a child could not be started.

@@ -178,13 +178,12 @@ namespace {
 
 Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvList>& env,
                                      std::optional<std::chrono::milliseconds> timeout,
-                                     const std::string& timed_out, HiddenConsole console) {
+                                     const std::string& timed_out) {
     std::string program = args.empty() ? std::string() : args.front();
     auto command = build_command(args, env);
     if (!command)
         return std::move(command).error();
     command->stdio = StdioMode::Pipes;
-    command->hidden_console = console;
 
     auto launched = platform::launch(*command);
     if (!launched.child)
@@ -217,12 +216,11 @@ Result<RunOutput> run_captured_until(const Args& args, const std::optional<EnvLi
 } // namespace
 
 Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env,
-                               std::optional<std::chrono::milliseconds> timeout,
-                               HiddenConsole console) {
+                               std::optional<std::chrono::milliseconds> timeout) {
     std::string program = args.empty() ? std::string() : args.front();
     std::string timed_out =
         timeout ? fmt::format("{}: timed out after {}s", program, seconds_text(*timeout)) : "";
-    return run_captured_until(args, env, timeout, timed_out, console);
+    return run_captured_until(args, env, timeout, timed_out);
 }
 
 Result<RunOutput> run_captured_args(const Args& args) {
@@ -250,15 +248,14 @@ std::string read_limit_text(std::string_view program, std::chrono::milliseconds 
     return fmt::format("{} did not answer within {} s", program, seconds_text(limit));
 }
 
-Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env,
-                              HiddenConsole console) {
-    return run_reading_within(read_time_limit(), args, env, console);
+Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env) {
+    return run_reading_within(read_time_limit(), args, env);
 }
 
 Result<RunOutput> run_reading_within(std::chrono::milliseconds limit, const Args& args,
-                                     const std::optional<EnvList>& env, HiddenConsole console) {
+                                     const std::optional<EnvList>& env) {
     std::string program = args.empty() ? std::string() : args.front();
-    return run_captured_until(args, env, limit, read_limit_text(program, limit), console);
+    return run_captured_until(args, env, limit, read_limit_text(program, limit));
 }
 
 InheritResult run_on_console(const Args& args, const EnvList& env_overrides) {

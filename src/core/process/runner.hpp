@@ -15,7 +15,6 @@
 namespace karv {
 
 using platform::EnvList;
-using platform::HiddenConsole;
 
 struct RunOutput {
     std::string stdout_text;
@@ -35,8 +34,7 @@ Result<platform::LaunchRequest> build_command_args(const Args& args);
 // code is a success. With a time-out the child is terminated when it runs longer and the
 // result is a Process error "{program}: timed out after {seconds}s".
 Result<RunOutput> run_captured(const Args& args, const std::optional<EnvList>& env = std::nullopt,
-                               std::optional<std::chrono::milliseconds> timeout = std::nullopt,
-                               HiddenConsole console = HiddenConsole::Own);
+                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 Result<RunOutput> run_captured_args(const Args& args);
 
 // How long a program that only reads something out (a list, a state, a probe) may take: 60 s.
@@ -47,13 +45,11 @@ std::string read_limit_text(std::string_view program, std::chrono::milliseconds 
 // read_time_limit is terminated and the result is a Process error
 // "{program} did not answer within 60 s". Programs that change something (imports, exports,
 // moves, compaction) run without a limit: ending them halfway would do harm.
-Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env = std::nullopt,
-                              HiddenConsole console = HiddenConsole::Own);
+Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& env = std::nullopt);
 // run_reading with a limit of its own, for a read that first waits for something slow (a
 // distribution's first boot): "{program} did not answer within {seconds} s" after `limit`.
 Result<RunOutput> run_reading_within(std::chrono::milliseconds limit, const Args& args,
-                                     const std::optional<EnvList>& env = std::nullopt,
-                                     HiddenConsole console = HiddenConsole::Own);
+                                     const std::optional<EnvList>& env = std::nullopt);
 
 // Test seam: while alive, read_time_limit() is `limit`, for tests that run a hanging program in
 // this process. The product never changes it.

@@ -51,21 +51,16 @@ Result<RunOutput> not_found_rewritten(Result<RunOutput> result) {
 
 } // namespace
 
-// A captured wsl.exe run needs no console: karv's calls read none and start no Windows console
-// program (what they run, runs inside the machine), and a console host for each of the many
-// calls of a refresh costs. Other hidden tools keep a console of their own.
 Result<RunOutput> run_wsl(const Args& args, std::optional<std::chrono::milliseconds> timeout) {
-    return not_found_rewritten(
-        run_captured(wsl_argv(args), wsl_environment(), timeout, HiddenConsole::None));
+    return not_found_rewritten(run_captured(wsl_argv(args), wsl_environment(), timeout));
 }
 
 Result<RunOutput> run_wsl_reading(const Args& args) {
-    return not_found_rewritten(run_reading(wsl_argv(args), wsl_environment(), HiddenConsole::None));
+    return not_found_rewritten(run_reading(wsl_argv(args), wsl_environment()));
 }
 
 Result<RunOutput> run_wsl_reading(const Args& args, std::chrono::milliseconds limit) {
-    return not_found_rewritten(
-        run_reading_within(limit, wsl_argv(args), wsl_environment(), HiddenConsole::None));
+    return not_found_rewritten(run_reading_within(limit, wsl_argv(args), wsl_environment()));
 }
 
 Result<std::int32_t> run_wsl_inherit(const Args& args) {

@@ -293,11 +293,11 @@ LaunchResult launch(const LaunchRequest& request) {
     DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
     // A hidden child never shares our console: on ours, Windows PowerShell would draw its
     // progress into the user's console, it would see our UTF-8 code page, and Ctrl+C or closing
-    // the window would reach it. It gets a hidden console of its own (a console host each), or,
-    // when the caller says it needs none, no console at all.
+    // the window would reach it. It gets a hidden console of its own (a console host each), never
+    // none: a console program that a child without a console starts (the packaged wsl.exe that
+    // System32's wsl.exe runs) would open a new, visible console window.
     if (request.hidden)
-        flags |=
-            request.hidden_console == HiddenConsole::None ? DETACHED_PROCESS : CREATE_NO_WINDOW;
+        flags |= CREATE_NO_WINDOW;
 
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
