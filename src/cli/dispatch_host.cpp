@@ -4,7 +4,6 @@
 #include "cli/dispatch.hpp"
 #include "cli/table.hpp"
 #include "core/config/wslconfig.hpp"
-#include "core/config/wslconfig_keys.hpp"
 #include "core/network/forward.hpp"
 #include "core/open/open.hpp"
 #include "core/scheduler/tasks.hpp"
@@ -46,11 +45,11 @@ Status run_vm(const Command::Vm& vm) {
     // The values go in as typed: WSL, not karv, decides what it can read.
     return update_wslconfig([&](IniDocument& doc) {
         if (vm.memory)
-            set_wslconfig_key(doc, "wsl2", "memory", *vm.memory);
+            set_or_remove_key(doc, "wsl2", "memory", *vm.memory);
         if (vm.processors)
-            set_wslconfig_key(doc, "wsl2", "processors", std::to_string(*vm.processors));
+            set_or_remove_key(doc, "wsl2", "processors", std::to_string(*vm.processors));
         if (vm.networking)
-            set_wslconfig_key(doc, "wsl2", "networkingMode", *vm.networking);
+            set_or_remove_key(doc, "wsl2", "networkingMode", *vm.networking);
     });
 }
 

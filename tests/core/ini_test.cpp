@@ -181,10 +181,8 @@ TEST(IniComments, StayInTheirPlaceThroughAChange) {
 }
 
 TEST(IniKeys, GetSetAndRemove) {
-    IniDocument d =
-        *parse_ini("[WSL2]\nmemory=1GB\n[wsl2]\nmemory=4GB\nprocessors=2\n[wsl2]\nx=1\n");
+    IniDocument d = *parse_ini("[boot]\nmemory=1GB\n[wsl2]\nmemory=4GB\nprocessors=2\n");
     EXPECT_EQ(ini_get(d, "wsl2", "memory", "-"), "4GB");
-    EXPECT_EQ(ini_get(d, "wsl2", "x", "-"), "-"); // only the first section of a name counts
     EXPECT_EQ(ini_get(d, "wsl", "memory", "-"), "-");
 
     set_or_remove_key(d, "wsl2", "memory", "8GB");
@@ -194,7 +192,8 @@ TEST(IniKeys, GetSetAndRemove) {
     set_or_remove_key(d, "wsl2", "memory", std::nullopt);
     set_or_remove_key(d, "wsl2", "processors", std::nullopt);
     EXPECT_TRUE(d.sections[2].pairs.empty());
-    EXPECT_EQ(d.sections.size(), 4u); // a section that becomes empty stays
+    EXPECT_EQ(d.sections.size(), 3u); // a section that becomes empty stays
+    EXPECT_EQ(d.sections[1].pairs, (Pairs{{"memory", "1GB"}})); // another section's key stays
 
     IniDocument other = *parse_ini("[boot]\nsystemd=true\n");
     IniDocument unchanged = other;
@@ -203,8 +202,9 @@ TEST(IniKeys, GetSetAndRemove) {
     set_or_remove_key(other, "wsl2", "memory", "8GB");
     EXPECT_EQ(ini_text(other), "[boot]\r\nsystemd=true\r\n\r\n[wsl2]\r\nmemory=8GB\r\n");
 
-    IniDocument capitals = *parse_ini("[WSL2]\nnetworkingMode=mirrored\n");
-    EXPECT_EQ(ini_get(capitals, "wsl2", "networkingMode", "nat"), "nat");
+    // As WSL reads it: a section in capitals is the section, and so is a key.
+    IniDocument capitals = *parse_ini("[WSL2]\nNetworkingMode=mirrored\n");
+    EXPECT_EQ(ini_get(capitals, "wsl2", "networkingMode", "nat"), "mirrored");
 }
 
 } // namespace

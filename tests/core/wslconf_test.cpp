@@ -1,5 +1,4 @@
 #include "core/config/wslconfig.hpp"
-#include "core/config/wslconfig_keys.hpp"
 #include "core/host_capture.hpp"
 #include "support/fake_host.hpp"
 
@@ -175,10 +174,10 @@ TEST(WslConfig, KeysAreReadAndChangedAsWslReadsThem) {
         SCOPED_TRACE(c.title);
         auto doc = parse_ini(c.text);
         ASSERT_TRUE(doc);
-        EXPECT_EQ(wslconfig_value(*doc, "wsl2", "memory", ""), c.read);
-        set_wslconfig_key(*doc, "wsl2", "memory", c.value);
+        EXPECT_EQ(ini_get(*doc, "wsl2", "memory", ""), c.read);
+        set_or_remove_key(*doc, "wsl2", "memory", c.value);
         EXPECT_EQ(ini_text(*doc), c.written);
-        EXPECT_EQ(wslconfig_value(*doc, "wsl2", "memory", "none"), c.value.value_or("none"));
+        EXPECT_EQ(ini_get(*doc, "wsl2", "memory", "none"), c.value.value_or("none"));
     }
 
     FakeHost host;

@@ -197,23 +197,18 @@ void escape_into(std::string& out, std::string_view text) {
     }
 }
 
-IniSection* first_section(IniDocument& doc, std::string_view name) {
-    for (auto& s : doc.sections)
-        if (s.name && *s.name == name)
-            return &s;
-    return nullptr;
+// Names compare as WSL compares them: without regard to ASCII letter case.
+bool same_name(std::string_view a, std::string_view b) {
+    return text::lower(a) == text::lower(b);
 }
 
-const IniSection* first_section(const IniDocument& doc, std::string_view name) {
-    for (const auto& s : doc.sections)
-        if (s.name && *s.name == name)
-            return &s;
-    return nullptr;
+bool is_section(const IniSection& s, std::string_view name) {
+    return s.name && same_name(*s.name, name);
 }
 
 void remove_key(IniSection& section, std::string_view key) {
     for (size_t i = section.pairs.size(); i-- > 0;)
-        if (section.pairs[i].first == key)
+        if (same_name(section.pairs[i].first, key))
             remove_pair(section, i);
 }
 
@@ -355,27 +350,31 @@ std::string ini_text(const IniDocument& doc, std::string_view line_end) {
 
 std::string ini_get(const IniDocument& doc, std::string_view section, std::string_view key,
                     std::string_view fallback) {
-    if (const IniSection* s = first_section(doc, section))
-        for (const auto& [k, v] : s->pairs)
-            if (k == key)
-                return v;
+    for (const auto& s : doc.sections)
+        if (is_section(s, section))
+            for (const auto& [k, v] : s.pairs)
+                if (same_name(k, key))
+                    return v;
     return std::string(fallback);
 }
 
 void set_or_remove_key(IniDocument& doc, std::string_view section, std::string_view key,
                        const std::optional<std::string>& value) {
-    IniSection* s = first_section(doc, section);
-    if (!value) {
-        if (s)
-            remove_key(*s, key);
+    IniSection* first = nullptr;
+    for (auto& s : doc.sections) {
+        if (!is_section(s, section))
+            continue;
+        if (!first)
+            first = &s;
+        remove_key(s, key);
+    }
+    if (!value)
         return;
-    }
-    if (!s) {
+    if (!first) {
         doc.sections.push_back(IniSection{std::string(section), {}});
-        s = &doc.sections.back();
+        first = &doc.sections.back();
     }
-    remove_key(*s, key);
-    s->pairs.emplace_back(std::string(key), *value);
+    first->pairs.emplace_back(std::string(key), *value);
 }
 
 } // namespace karv

@@ -48,12 +48,18 @@ Result<IniDocument> parse_ini(std::string_view text);
 // comment lines above its header.
 std::string ini_text(const IniDocument& doc, std::string_view line_end = "\r\n");
 
+// Keys are looked up and changed the way WSL reads .wslconfig: section and key names compared
+// without regard to ASCII letter case, every section of one name read as one, and the first
+// value of a key the one that counts. A [WSL2] the user wrote is WSL's [wsl2].
+
+// The first value of the key in the sections of that name, or `fallback` when there is none.
 std::string ini_get(const IniDocument& doc, std::string_view section, std::string_view key,
                     std::string_view fallback);
 
-// With a value, the key moves to the end of the first section of that name (created at the
-// end of the document when missing); without one, every value of the key is removed. Comment
-// lines stay where they are among the pairs that remain.
+// Every value of the key in the sections of that name is removed, so no older value can be the
+// one WSL reads; with a value, the key then moves to the end of the first section of that name
+// (created at the end of the document when missing). Comment lines stay where they are among
+// the pairs that remain.
 void set_or_remove_key(IniDocument& doc, std::string_view section, std::string_view key,
                        const std::optional<std::string>& value);
 

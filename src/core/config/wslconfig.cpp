@@ -1,6 +1,5 @@
 #include "core/config/wslconfig.hpp"
 
-#include "core/config/wslconfig_keys.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/platform/environment.hpp"
 #include "core/platform/file_lock.hpp"
@@ -108,7 +107,7 @@ Result<IniDocument> read_wslconfig() {
 
 std::string wslconfig_networking_mode() {
     auto doc = read_wslconfig();
-    return text::lower(doc ? wslconfig_value(*doc, "wsl2", "networkingMode", "nat") : "nat");
+    return text::lower(doc ? ini_get(*doc, "wsl2", "networkingMode", "nat") : "nat");
 }
 
 Status write_wslconfig(const IniDocument& doc) {

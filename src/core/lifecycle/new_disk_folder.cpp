@@ -10,16 +10,22 @@
 namespace karv {
 namespace fs = std::filesystem;
 
-Status check_new_disk_folder(std::string_view name) {
-    auto folder = data_dir() / path_from_utf8(name);
+Status refuse_folder_holding_a_disk(std::string_view name, const fs::path& folder,
+                                    std::string_view advice) {
     auto disk = folder / "ext4.vhdx";
     std::error_code ec;
     bool taken = fs::exists(disk, ec);
     if (ec)
         return io_error_on(disk, ec);
     if (taken)
-        return error_message(fmt::format("{}: {} already holds an ext4.vhdx — choose another name",
-                                         name, path_text(folder)));
+        return error_message(
+            fmt::format("{}: {} already holds an ext4.vhdx — {}", name, path_text(folder), advice));
+    return success();
+}
+
+Status check_new_disk_folder(std::string_view name) {
+    auto folder = data_dir() / path_from_utf8(name);
+    KARV_TRY(refuse_folder_holding_a_disk(name, folder, "choose another name"));
     for (const auto& other : list_distro_records()) {
         if (other.base_path.empty())
             continue;

@@ -4,6 +4,7 @@
 
 #include "core/error.hpp"
 
+#include <filesystem>
 #include <string_view>
 
 namespace karv {
@@ -14,5 +15,10 @@ namespace karv {
 // disk, or leave two machines on one folder. A move can put a machine's disk there. Changes
 // nothing.
 Status check_new_disk_folder(std::string_view name);
+
+// Refuses a folder into which WSL would write a disk over the one already there: "{name}:
+// {folder} already holds an ext4.vhdx — {advice}". Changes nothing.
+Status refuse_folder_holding_a_disk(std::string_view name, const std::filesystem::path& folder,
+                                    std::string_view advice);
 
 } // namespace karv

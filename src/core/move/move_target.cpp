@@ -1,6 +1,7 @@
 #include "core/move/move_target.hpp"
 
 #include "core/lifecycle/file_io.hpp"
+#include "core/lifecycle/new_disk_folder.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/path_text.hpp"
 #include "core/util/folder_place.hpp"
@@ -60,15 +61,7 @@ Status check_move_target(const DistroRecord& moving, const fs::path& target) {
         return io_error_on(target, ec);
     KARV_TRY(refuse_other_machines_folder(moving, folder));
     KARV_TRY(refuse_data_folder_of_another_name(moving, folder));
-    auto disk = folder / "ext4.vhdx";
-    bool taken = fs::exists(disk, ec);
-    if (ec)
-        return io_error_on(disk, ec);
-    if (taken)
-        return error_message(fmt::format("{}: {} already holds an ext4.vhdx — choose a folder "
-                                         "without one",
-                                         moving.name, path_text(folder)));
-    return success();
+    return refuse_folder_holding_a_disk(moving.name, folder, "choose a folder without one");
 }
 
 } // namespace karv

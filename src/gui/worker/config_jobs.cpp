@@ -1,7 +1,6 @@
 // The Settings page's form and a distribution's /etc/wsl.conf: read for editing, written back.
 
 #include "core/config/wslconfig.hpp"
-#include "core/config/wslconfig_keys.hpp"
 #include "core/text/ascii.hpp"
 #include "gui/worker/executor.hpp"
 #include "gui/worker/strict_reads.hpp"
@@ -40,10 +39,9 @@ Result<Events> read_settings_form() {
     if (!doc)
         return std::move(doc).error();
     SettingsForm form;
-    form.memory = wslconfig_value(*doc, "wsl2", "memory", "");
-    form.processors = wslconfig_value(*doc, "wsl2", "processors", "");
-    form.networking_mode =
-        karv::text::lower(wslconfig_value(*doc, "wsl2", "networkingMode", "nat"));
+    form.memory = ini_get(*doc, "wsl2", "memory", "");
+    form.processors = ini_get(*doc, "wsl2", "processors", "");
+    form.networking_mode = karv::text::lower(ini_get(*doc, "wsl2", "networkingMode", "nat"));
     form.proxy = load_settings().proxy;
     Events events;
     events.push_back(WorkerEvent{WorkerEvent::Settings{std::move(form)}});
@@ -54,9 +52,9 @@ Result<Events> save_settings_form(const SettingsForm& form) {
     auto memory = trimmed_or_absent(form.memory);
     auto processors = trimmed_or_absent(form.processors);
     KARV_TRY(update_wslconfig([&](IniDocument& doc) {
-        set_wslconfig_key(doc, "wsl2", "memory", memory);
-        set_wslconfig_key(doc, "wsl2", "processors", processors);
-        set_wslconfig_key(doc, "wsl2", "networkingMode", form.networking_mode);
+        set_or_remove_key(doc, "wsl2", "memory", memory);
+        set_or_remove_key(doc, "wsl2", "processors", processors);
+        set_or_remove_key(doc, "wsl2", "networkingMode", form.networking_mode);
     }));
     auto saved = save_proxy_settings(form.proxy);
     if (!saved)
