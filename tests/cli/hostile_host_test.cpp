@@ -299,13 +299,15 @@ TEST_F(HostileHost, AListingThatCannotBeReadIsAnErrorNeverAnEmptyList) {
     }
 }
 
-// One task whose definition schtasks fails on or answers unreadably shows no schedule, and the
-// folder's other tasks still list; `task add` beside it succeeds. A task of a sub-folder lists
-// under its last name, and the query by that name at the top of the folder finds nothing.
+// One task whose definition schtasks fails on (even after writing it) or answers unreadably
+// shows no schedule, and the folder's other tasks still list; `task add` beside it succeeds. A
+// task of a sub-folder lists under its last name, and the query by that name at the top of the
+// folder finds nothing.
 TEST_F(HostileHost, ATaskWhoseScheduleCannotBeReadListsWithoutOne) {
     ASSERT_EQ(karv({"task", "add", "nightly", "dev", "true", "--at", "09:00"}).exit_code, 0);
     ASSERT_EQ(karv({"task", "add", "broken", "dev", "true", "--schedule", "weekly"}).exit_code, 0);
     ASSERT_EQ(karv({"task", "add", "garbled", "dev", "true", "--schedule", "hourly"}).exit_code, 0);
+    ASSERT_EQ(karv({"task", "add", "late", "dev", "true", "--schedule", "weekly"}).exit_code, 0);
     auto tasks = nlohmann::json::parse(test::read_file(host.state / "schtasks.json"));
     tasks["tasks"].push_back({{"path", "\\karv\\team\\backup"},
                               {"action", "wsl.exe -d dev -- backup"},
@@ -313,7 +315,9 @@ TEST_F(HostileHost, ATaskWhoseScheduleCannotBeReadListsWithoutOne) {
                               {"status", "Ready"},
                               {"next_run", "1/2/2025 2:00:00 AM"}});
     test::write_file(host.state / "schtasks.json", tasks.dump());
-    host.set_switch("fault-schtasks.exe", "fail \\karv\\broken /XML\ngarbage \\karv\\garbled /XML");
+    // "late" writes its whole definition, then fails: what a failing tool wrote is no answer.
+    host.set_switch("fault-schtasks.exe", "fail \\karv\\broken /XML\ngarbage \\karv\\garbled "
+                                          "/XML\nanswer-fail \\karv\\late /XML");
 
     auto list = karv({"task", "list"});
     EXPECT_EQ(list.exit_code, 0) << list.stderr_text;
@@ -329,6 +333,7 @@ TEST_F(HostileHost, ATaskWhoseScheduleCannotBeReadListsWithoutOne) {
                   " nightly   DAILY      1/2/2025 9:00:00 AM   Ready  \n" + rule("─") +
                   " broken               1/2/2025 9:00:00 AM   Ready  \n" + rule("─") +
                   " garbled              1/2/2025 9:00:00 AM   Ready  \n" + rule("─") +
+                  " late                 1/2/2025 9:00:00 AM   Ready  \n" + rule("─") +
                   " backup               1/2/2025 2:00:00 AM   Ready  \n" + rule("─"));
     auto queried = host.calls_of("schtasks.exe").back();
     EXPECT_EQ(queried[3], "\\karv\\backup") << "the sub-folder's task is asked for by its name";

@@ -192,17 +192,29 @@ TEST_F(BackupTest, ADefaultUserThatCannotBeReadOrSetFailsTheImport) {
 }
 
 // The question after an import boots the new machine: a boot slower than a listing may take
-// still ends in its default user, for a restore and a clone alike.
+// still ends in its default user, for a restore and a clone alike. It gets five minutes, not
+// more: a distribution that never answers must not hold the command for good.
 TEST_F(BackupTest, TheFirstBootAfterAnImportMayTakeLongerThanAListing) {
     add_distro("dev");
     auto file = write_backup(host.root / "slow.tar", {{"0", "root"}, {"1000", "box"}});
     ScopedReadTimeLimit short_listing_limit(std::chrono::seconds(1));
+    ScopedReadLimitLog limits;
     host.set_switch("fault-wsl.exe", "slow id -un");
     ASSERT_TRUE(import_distribution("restored", file).ok());
     ASSERT_TRUE(clone_distribution("dev", "copy").ok());
     EXPECT_EQ(find_distro_record("restored")->default_uid, 1000u);
     EXPECT_EQ(find_distro_record("copy")->default_uid, 1000u);
     EXPECT_EQ(reports.back(), "copy: imported");
+
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> probes;
+    for (const auto& read : limits.reads()) {
+        auto id = std::find(read.args.begin(), read.args.end(), "id");
+        if (id != read.args.end() && std::next(id) != read.args.end() && *std::next(id) == "-un")
+            probes.emplace_back(read.args.at(2), read.limit);
+    }
+    EXPECT_EQ(probes,
+              (std::vector<std::pair<std::string, std::chrono::milliseconds>>{
+                  {"restored", std::chrono::minutes(5)}, {"copy", std::chrono::minutes(5)}}));
 }
 
 TEST_F(BackupTest, ImportFailures) {

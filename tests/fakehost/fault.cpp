@@ -71,8 +71,14 @@ std::optional<int> apply_fault(std::string_view tool, const ToolArgs& args) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         return std::nullopt;
     }
+    if (mode == "answer-fail")
+        return std::nullopt;
     write_err("fake host: unknown fault mode " + mode + "\r\n");
     return 96;
+}
+
+bool fails_after_answering(std::string_view tool, const ToolArgs& args) {
+    return mode_for(tool, args) == "answer-fail";
 }
 
 } // namespace fake

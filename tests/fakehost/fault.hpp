@@ -17,6 +17,8 @@
 //   silent   writes nothing and exits with 0
 //   slow     waits two seconds, then answers as usual (longer than a test's shortened read
 //            limit, far shorter than any real one)
+//   answer-fail answers as usual, then exits with 1: a tool that wrote its answer and failed
+//            after it
 
 #include "fakehost/tool.hpp"
 
@@ -28,6 +30,8 @@ namespace fake {
 // The exit code when a fault applies to this call (after doing what the fault does); none
 // when the tool should answer as usual.
 std::optional<int> apply_fault(std::string_view tool, const ToolArgs& args);
+// Whether this call, answered as usual, is to end with exit code 1 all the same.
+bool fails_after_answering(std::string_view tool, const ToolArgs& args);
 
 // Waits until the process that started this one has gone, at most `seconds`.
 void wait_for_caller_to_go(int seconds);

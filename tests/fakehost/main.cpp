@@ -77,6 +77,8 @@ int run_tool(const std::vector<std::string>& words) {
         fake::log_text(name + (fake::has_console() ? ": a console" : ": no console"));
     auto fault = fake::apply_fault(name, args);
     int code = fault ? *fault : it->second(args);
+    if (!fault && fake::fails_after_answering(name, args))
+        code = 1;
     std::fflush(stdout);
     std::fflush(stderr);
     return code;

@@ -66,6 +66,7 @@ std::string event_text(const gui::WorkerEvent& event) {
                                    f.memory, f.processors, f.networking_mode, f.proxy.host,
                                    f.proxy.port, f.proxy.enabled);
             },
+            [](const E::PasswordStored&) { return std::string("password stored"); },
         },
         event.value);
 }

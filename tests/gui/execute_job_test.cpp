@@ -72,6 +72,10 @@ class Machine {
     }
     fs::path wslconfig() const { return host.profile / ".wslconfig"; }
     fs::path settings_file() const { return host.data_dir() / "settings.json"; }
+    // Where the stand-in credential store keeps the proxy password.
+    fs::path proxy_credential() const {
+        return host.host / "karv-host" / "credentials" / "karv%2Fproxy.json";
+    }
     void save(const Settings& settings) const { ASSERT_TRUE(save_settings(settings).ok()); }
     json saved_forwards() const {
         return json::parse(test::read_file(settings_file())).value("forwards", json::object());
@@ -660,6 +664,35 @@ TEST(ExecuteJob, SettingsJobs) {
          [](Machine& m) {
              EXPECT_EQ(test::read_file(m.wslconfig()),
                        "[WSL2]\r\nswap=0\r\nmemory=8GB\r\nnetworkingMode=mirrored\r\n");
+         }},
+        {"a password typed over one the page could not read: the page hears it is stored",
+         [](Machine& m) {
+             ASSERT_TRUE(platform::write_credential("karv/proxy", {"me", "old"}).ok());
+             test::write_file(m.proxy_credential(), "{damaged");
+         },
+         Job{Job::SaveSettings{
+             {"", "", "nat", {true, "proxy.local", "3128", "me", "new", "", true}}}},
+         {"progress: Saving settings ...",
+          "log: {root}/profile/.wslconfig written — run `karv shutdown` for it to take effect",
+          "password stored", "progress: Saving settings: done"},
+         [](Machine&) {
+             EXPECT_EQ(platform::read_credential("karv/proxy").value()->secret, "new");
+         }},
+        {"a cleared password the store cannot read is kept, and the job says so",
+         [](Machine& m) {
+             ASSERT_TRUE(platform::write_credential("karv/proxy", {"me", "old"}).ok());
+             test::write_file(m.proxy_credential(), "{damaged");
+         },
+         Job{Job::SaveSettings{{"", "", "nat", {true, "proxy.local", "3128", "me", "", ""}}}},
+         {"progress: Saving settings ...",
+          "log: {root}/profile/.wslconfig written — run `karv shutdown` for it to take effect",
+          "log: the Password field is empty, but the stored password could not be read and was "
+          "kept — the stored credential karv/proxy is damaged",
+          "progress: Saving settings: done, but the stored password could not be read and was "
+          "kept"},
+         [](Machine& m) {
+             EXPECT_EQ(test::read_file(m.proxy_credential()), "{damaged");
+             EXPECT_EQ(load_settings().proxy.host, "proxy.local");
          }},
         {"a .wslconfig in UTF-16 is refused by its encoding and left alone",
          [](Machine& m) {

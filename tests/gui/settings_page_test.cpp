@@ -349,12 +349,16 @@ class SettingsWindow : public ::testing::Test {
             ui->on_event(key);
         }
     }
-    void save() {
+    void save(const std::string& closing = "Saving settings: done") {
         karv->status_line.clear();
         click_on(node_by_id(frame(), "save-settings"));
-        ASSERT_TRUE(pump_until(ui_host, [&] { return ended(); }));
-        ASSERT_EQ(karv->status_line, "Saving settings: done")
-            << (karv->log.empty() ? "" : karv->log.back());
+        ASSERT_TRUE(
+            pump_until(ui_host, [&] { return karv->status_line.starts_with("Saving settings:"); }));
+        ASSERT_EQ(karv->status_line, closing) << (karv->log.empty() ? "" : karv->log.back());
+    }
+    void clear_password(std::size_t characters) {
+        in_password(std::vector<KeyDown>(characters, KeyDown{"backspace", ""}));
+        EXPECT_EQ(karv->proxy_password_input.text(), "");
     }
     bool note_shown() {
         return find_text(frame().node(), "The stored password could not be read — it is kept "
@@ -407,6 +411,55 @@ TEST_F(SettingsWindow, AStoredPasswordThatCouldNotBeReadIsKeptUntilANewOneIsType
     EXPECT_FALSE(fs::exists(credential));
     EXPECT_EQ(stored_secret(), std::nullopt);
     EXPECT_EQ(load_settings().proxy.host, "proxy.corp");
+}
+
+// Once a Save has written a typed password over one the page could not read, the store holds
+// what the page knows: the note goes when the field is cleared, and the next Save removes it.
+TEST_F(SettingsWindow, APasswordStoredOverAnUnreadOneIsRemovedOnceCleared) {
+    Settings saved;
+    saved.proxy = {true, "proxy.corp", "3128", "ann", "s3cret", ""};
+    ASSERT_TRUE(save_settings(saved).ok());
+    test::write_file(credential, "{damaged");
+
+    open();
+    show_settings();
+    EXPECT_TRUE(note_shown());
+    in_password({{"n", "n"}, {"e", "e"}, {"w", "w"}});
+    save();
+    EXPECT_EQ(stored_secret(), "new");
+    const std::string settings_json = test::read_file(host.data_dir() / "settings.json");
+    EXPECT_EQ(settings_json.find("new"), std::string::npos) << settings_json;
+
+    clear_password(3);
+    EXPECT_FALSE(note_shown());
+    save();
+    EXPECT_FALSE(fs::exists(credential));
+    EXPECT_EQ(load_settings().proxy, (Proxy{true, "proxy.corp", "3128", "ann", "", ""}));
+}
+
+// A password the page read and the user cleared stays when the store cannot be read at Save,
+// and the window says so instead of "done"; a Save once the store answers again removes it.
+TEST_F(SettingsWindow, AClearedPasswordTheStoreCannotReadAtSaveIsKeptAndSaidSo) {
+    Settings saved;
+    saved.proxy = {true, "proxy.corp", "3128", "ann", "s3cret", ""};
+    ASSERT_TRUE(save_settings(saved).ok());
+    const std::string good = test::read_file(credential);
+
+    open();
+    show_settings();
+    EXPECT_EQ(karv->proxy_password_input.text(), "s3cret");
+    clear_password(6);
+    test::write_file(credential, "{damaged");
+    save("Saving settings: done, but the stored password could not be read and was kept");
+    EXPECT_EQ(karv->log.back(),
+              "the Password field is empty, but the stored password could not be read and was "
+              "kept — the stored credential karv/proxy is damaged");
+    EXPECT_EQ(test::read_file(credential), "{damaged");
+    EXPECT_EQ(load_settings().proxy.host, "proxy.corp") << "the rest was saved";
+
+    test::write_file(credential, good);
+    save();
+    EXPECT_FALSE(fs::exists(credential));
 }
 
 } // namespace

@@ -244,6 +244,32 @@ ScopedReadTimeLimit::~ScopedReadTimeLimit() {
     read_limit_ms.store(previous_.count());
 }
 
+namespace {
+std::mutex read_log_mutex;
+std::optional<std::vector<ScopedReadLimitLog::Read>> read_log;
+
+void note_read(const Args& args, std::chrono::milliseconds limit) {
+    std::lock_guard lock(read_log_mutex);
+    if (read_log)
+        read_log->push_back({args, limit});
+}
+} // namespace
+
+ScopedReadLimitLog::ScopedReadLimitLog() {
+    std::lock_guard lock(read_log_mutex);
+    read_log.emplace();
+}
+
+ScopedReadLimitLog::~ScopedReadLimitLog() {
+    std::lock_guard lock(read_log_mutex);
+    read_log.reset();
+}
+
+std::vector<ScopedReadLimitLog::Read> ScopedReadLimitLog::reads() const {
+    std::lock_guard lock(read_log_mutex);
+    return read_log.value_or(std::vector<Read>{});
+}
+
 std::string read_limit_text(std::string_view program, std::chrono::milliseconds limit) {
     return fmt::format("{} did not answer within {} s", program, seconds_text(limit));
 }
@@ -254,6 +280,7 @@ Result<RunOutput> run_reading(const Args& args, const std::optional<EnvList>& en
 
 Result<RunOutput> run_reading_within(std::chrono::milliseconds limit, const Args& args,
                                      const std::optional<EnvList>& env) {
+    note_read(args, limit);
     std::string program = args.empty() ? std::string() : args.front();
     return run_captured_until(args, env, limit, read_limit_text(program, limit));
 }

@@ -63,6 +63,21 @@ class ScopedReadTimeLimit {
   private:
     std::chrono::milliseconds previous_;
 };
+// Test seam: while alive, every read with a time limit, on any thread, is noted with the
+// program's arguments and the limit it got, so a test can pin a limit without waiting it out.
+// The product never creates one.
+class ScopedReadLimitLog {
+  public:
+    struct Read {
+        Args args;
+        std::chrono::milliseconds limit;
+    };
+    ScopedReadLimitLog();
+    ~ScopedReadLimitLog();
+    ScopedReadLimitLog(const ScopedReadLimitLog&) = delete;
+    ScopedReadLimitLog& operator=(const ScopedReadLimitLog&) = delete;
+    std::vector<Read> reads() const;
+};
 // Starts a program hidden, its standard streams the null device, and does not wait for it.
 Status spawn_detached(const Args& args);
 Status spawn_detached_args(const Args& args);

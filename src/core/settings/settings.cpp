@@ -34,21 +34,26 @@ std::optional<std::string> stored_password() {
 // store cannot give back (damaged, or the store unavailable) may still hold the user's password,
 // and a save that never saw it has no business deleting it. The save goes on without touching
 // it; so does one whose load could not read it, even when the store answers now.
-Status store_password(const Proxy& proxy) {
-    if (!proxy.password.empty())
-        return platform::write_credential(platform::proxy_credential_target,
-                                          {proxy.username, proxy.password});
+Result<PasswordSave> store_password(const Proxy& proxy) {
+    using Kind = PasswordSave::Kind;
+    if (!proxy.password.empty()) {
+        KARV_TRY(platform::write_credential(platform::proxy_credential_target,
+                                            {proxy.username, proxy.password}));
+        return PasswordSave{Kind::Stored, {}};
+    }
     if (proxy.password_unread)
-        return success();
+        return PasswordSave{Kind::KeptUnread, {}};
     auto stored = platform::read_credential(platform::proxy_credential_target);
-    if (!stored.ok() || !stored.value())
-        return success();
-    return platform::delete_credential(platform::proxy_credential_target);
+    if (!stored.ok())
+        return PasswordSave{Kind::KeptUnreadable, stored.error().text()};
+    if (stored.value())
+        KARV_TRY(platform::delete_credential(platform::proxy_credential_target));
+    return PasswordSave{Kind::NoneStored, {}};
 }
 
 Result<Settings> read_unlocked();
 Settings load_unlocked();
-Status save_unlocked(const Settings& settings);
+Result<PasswordSave> save_unlocked(const Settings& settings);
 
 // The data folder is created first: the lock file lies in it.
 Status create_data_folder() {
@@ -65,10 +70,16 @@ Result<platform::FileLock> lock_settings_file() {
     return lock_for_update(settings_path());
 }
 
-Status load_change_save(const std::function<Status(Settings&)>& change) {
+Result<PasswordSave> load_change_save(const std::function<Status(Settings&)>& change) {
     Settings settings = load_unlocked();
     KARV_TRY(change(settings));
     return save_unlocked(settings);
+}
+
+Status without_outcome(const Result<PasswordSave>& saved) {
+    if (!saved)
+        return saved.error();
+    return success();
 }
 
 } // namespace
@@ -92,10 +103,15 @@ Status save_settings(const Settings& settings) {
     if (!file_lock)
         return std::move(file_lock).error();
     std::lock_guard lock(settings_mutex());
-    return save_unlocked(settings);
+    return without_outcome(save_unlocked(settings));
 }
 
 Status update_settings(const std::function<Status(Settings&)>& change) {
+    return without_outcome(update_settings_with_password_outcome(change));
+}
+
+Result<PasswordSave>
+update_settings_with_password_outcome(const std::function<Status(Settings&)>& change) {
     auto file_lock = lock_settings_file();
     if (!file_lock)
         return std::move(file_lock).error();
@@ -151,7 +167,7 @@ Settings load_unlocked() {
     return loaded ? std::move(*loaded) : completed(Settings{});
 }
 
-Status save_unlocked(const Settings& settings) {
+Result<PasswordSave> save_unlocked(const Settings& settings) {
     fs::path path = settings_path();
 
     // A file that exists but cannot be used read as the defaults; the user's text in it must
@@ -161,8 +177,11 @@ Status save_unlocked(const Settings& settings) {
         (current.state == FileText::State::Read && !parse_settings_json(current.bytes)))
         KARV_TRY(set_aside_invalid(path));
 
-    KARV_TRY(store_password(settings.proxy));
-    return write_file_atomically(path, settings_json_text(settings));
+    auto password = store_password(settings.proxy);
+    if (!password)
+        return std::move(password).error();
+    KARV_TRY(write_file_atomically(path, settings_json_text(settings)));
+    return password;
 }
 
 } // namespace

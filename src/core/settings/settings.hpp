@@ -61,6 +61,23 @@ Status save_settings(const Settings& settings);
 // settings.json.lock beside the file from the load to the save, so two programs changing it at
 // once both keep their change. When `change` fails nothing is saved and its error is returned.
 Status update_settings(const std::function<Status(Settings&)>& change);
+
+// What a save did with the proxy password.
+struct PasswordSave {
+    enum class Kind {
+        Stored,         // the record's password is the stored one now
+        NoneStored,     // the record has none, and none is stored any more
+        KeptUnread,     // the record has none; the stored one, which its load could not read, stays
+        KeptUnreadable, // the record has none; the store cannot say what it holds, so that stays
+    };
+    Kind kind = Kind::NoneStored;
+    std::string reason; // KeptUnreadable: why the store could not be read
+    bool operator==(const PasswordSave&) const = default;
+};
+// update_settings for a caller that must tell the user what became of the password: a user who
+// cleared it expects it gone.
+Result<PasswordSave>
+update_settings_with_password_outcome(const std::function<Status(Settings&)>& change);
 // update_settings for a thread that must not wait on another program: when the lock is not
 // free within `wait`, nothing is loaded or saved and the answer is false.
 Result<bool> try_update_settings(std::chrono::milliseconds wait,

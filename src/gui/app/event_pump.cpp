@@ -104,6 +104,8 @@ void apply_worker_event(Karv& karv, WorkerEvent event) {
                     ModalState::Notice{"Mounted", fmt::format("Mounted at {}", e.mount_point)}};
             },
             [&](E::Settings& e) { apply_settings(karv, std::move(e.form)); },
+            // A cleared Password field now removes the password, and the note goes.
+            [&](E::PasswordStored&) { karv.settings_form.proxy.password_unread = false; },
         },
         event.value);
 }

@@ -1,6 +1,7 @@
 // The Settings page's form and a distribution's /etc/wsl.conf: read for editing, written back.
 
 #include "core/config/wslconfig.hpp"
+#include "core/report.hpp"
 #include "core/text/ascii.hpp"
 #include "gui/worker/executor.hpp"
 #include "gui/worker/strict_reads.hpp"
@@ -18,18 +19,32 @@ std::optional<std::string> trimmed_or_absent(std::string_view text) {
     return std::string(trimmed);
 }
 
+// What the page must hear of the password: that the store holds its password again, or that
+// a cleared Password field did not remove the stored one.
+Events password_events(const Proxy& sent, const PasswordSave& saved) {
+    Events events;
+    if (saved.kind == PasswordSave::Kind::Stored && sent.password_unread)
+        events.push_back(WorkerEvent{WorkerEvent::PasswordStored{}});
+    if (saved.kind == PasswordSave::Kind::KeptUnreadable) {
+        report_line(fmt::format("the Password field is empty, but the stored password could not "
+                                "be read and was kept — {}",
+                                saved.reason));
+        events.push_back(WorkerEvent{WorkerEvent::Progress{
+            fmt::format("{}: done, but the stored password could not be read and was kept",
+                        job_label(Job{Job::SaveSettings{}}))}});
+    }
+    return events;
+}
+
 } // namespace
 
 // Under the lock of settings.json from the load to the save: forwards a command line saves
 // meanwhile stay.
-Result<Settings> save_proxy_settings(Proxy proxy) {
-    Settings saved;
-    KARV_TRY(update_settings([&](Settings& settings) {
+Result<PasswordSave> save_proxy_settings(Proxy proxy) {
+    return update_settings_with_password_outcome([&](Settings& settings) {
         settings.proxy = std::move(proxy);
-        saved = settings;
         return success();
-    }));
-    return saved;
+    });
 }
 
 Result<Events> read_settings_form() {
@@ -56,10 +71,10 @@ Result<Events> save_settings_form(const SettingsForm& form) {
         set_or_remove_key(doc, "wsl2", "processors", processors);
         set_or_remove_key(doc, "wsl2", "networkingMode", form.networking_mode);
     }));
-    auto saved = save_proxy_settings(form.proxy);
-    if (!saved)
-        return std::move(saved).error();
-    return Events{};
+    auto password = save_proxy_settings(form.proxy);
+    if (!password)
+        return std::move(password).error();
+    return password_events(form.proxy, *password);
 }
 
 Result<Events> read_wsl_conf_text(const std::string& name) {

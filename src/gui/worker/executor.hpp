@@ -28,7 +28,8 @@ Result<Settings> remember_saved_forward(std::string distro, const Forward& forwa
 // Removes the saved forward of the port (when there is one) and writes the file in every case.
 Result<Settings> forget_saved_forward(std::uint16_t port);
 // Replaces the whole proxy record; the password goes to the credential store, not the file.
-Result<Settings> save_proxy_settings(Proxy proxy);
+// The answer is what became of the password.
+Result<PasswordSave> save_proxy_settings(Proxy proxy);
 
 // The jobs with more than one step.
 Result<Events> publish_port(const Job::PublishPort& job);

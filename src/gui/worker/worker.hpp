@@ -23,8 +23,10 @@ using JobExecutor = std::function<Result<Events>(Job)>;
 ReportSink worker_output_sink(Sender<WorkerEvent> events);
 
 // Runs jobs until the job channel is closed and empty: for each, "{label} ...", its log lines,
-// then its replies and "{label}: done", or one failure. Every send ignores a receiver that is
-// gone. Installs worker_output_sink on the calling thread while it runs.
+// then its replies and "{label}: done", or one failure. A job that did what it was asked but
+// for a part the user must hear of closes with a Progress of its own as its last reply, which
+// takes the place of "{label}: done". Every send ignores a receiver that is gone. Installs
+// worker_output_sink on the calling thread while it runs.
 void worker_loop(Receiver<Job> jobs, Sender<WorkerEvent> events, const JobExecutor& execute);
 
 // The body of the worker thread: the loop with the job executor.

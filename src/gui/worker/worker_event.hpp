@@ -67,9 +67,13 @@ struct WorkerEvent {
     struct Settings {
         SettingsForm form;
     };
+    // A Save stored the password of a form whose stored password the page could not read: the
+    // page knows the store again.
+    struct PasswordStored {};
 
-    using Value = std::variant<Log, Progress, Failed, Machines, Details, WslConf, Forwards,
-                               NetworkingMode, Usb, Tasks, Disks, Mounted, Settings>;
+    using Value =
+        std::variant<Log, Progress, Failed, Machines, Details, WslConf, Forwards, NetworkingMode,
+                     Usb, Tasks, Disks, Mounted, Settings, PasswordStored>;
     Value value;
 };
 

@@ -1,6 +1,7 @@
 #include "gui/worker/worker.hpp"
 
 #include <fmt/format.h>
+#include <variant>
 
 namespace karv::gui {
 
@@ -24,9 +25,13 @@ void worker_loop(Receiver<Job> jobs, Sender<WorkerEvent> events, const JobExecut
                 WorkerEvent{WorkerEvent::Failed{label, outcome.error().text(), quiet, listing}});
             continue;
         }
+        const bool closes_itself =
+            !outcome->empty() &&
+            std::holds_alternative<WorkerEvent::Progress>(outcome->back().value);
         for (auto& event : *outcome)
             events.send(std::move(event));
-        events.send(WorkerEvent{WorkerEvent::Progress{fmt::format("{}: done", label)}});
+        if (!closes_itself)
+            events.send(WorkerEvent{WorkerEvent::Progress{fmt::format("{}: done", label)}});
     }
     // The sink holds a sending end of the event channel; it goes with the loop.
     set_report_sink(std::nullopt);
