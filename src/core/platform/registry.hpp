@@ -1,7 +1,9 @@
 #pragma once
 // The current user's registry (HKEY_CURRENT_USER): open keys, enumerate subkeys, read values as
 // their type and raw bytes, write values. The posix stand-in keeps the same typed values in files
-// under $XDG_STATE_HOME/karv-host/registry/, so the value-type rules run unchanged on Linux.
+// under $XDG_STATE_HOME/karv-host/registry/, so the value-type rules run unchanged on Linux; a key
+// whose values file is not a JSON object cannot be opened there, as a key whose security denies
+// reading cannot on Windows.
 
 #include "core/error.hpp"
 

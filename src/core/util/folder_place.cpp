@@ -81,17 +81,17 @@ std::vector<fs::path> path_and_parents(const fs::path& path) {
 
 // The components of the place the path names as the file system finds it: the final path of its
 // deepest existing folder (every link on the way followed, also one that leads below another
-// folder), then the rest of the path as written. None when nothing of it can be found.
+// folder; as spelled when the file system cannot tell), then the rest of the path as written.
+// None when nothing of it exists.
 std::optional<Components> found_place(const fs::path& path, const Components& parts) {
     auto chain = path_and_parents(path);
     auto deepest = std::find_if(chain.begin(), chain.end(), exists);
     if (deepest == chain.end())
         return std::nullopt;
     auto rest = below(parts, components(*deepest));
-    auto found = platform::final_path(*deepest);
-    if (!rest || !found)
+    if (!rest)
         return std::nullopt;
-    auto place = components(*found);
+    auto place = components(platform::final_path(*deepest).value_or(*deepest));
     place.insert(place.end(), rest->begin(), rest->end());
     return place;
 }
