@@ -1,6 +1,7 @@
 #include "cli/extract.hpp"
 
 #include "cli/path_text.hpp"
+#include "core/text/device_prefix.hpp"
 #include "core/text/path_text.hpp"
 
 #include <CLI/CLI.hpp>
@@ -32,11 +33,12 @@ class Matches {
         return option->results().front();
     }
 
+    // A typed path as Windows reads it: "\\?\C:\x" is C:\x to every command and message.
     Result<std::filesystem::path> path(const std::string& id) const {
         auto word = optional_text(id);
         if (!word)
             return missing(id);
-        return path_from_utf8(*word);
+        return path_from_utf8(text::without_device_prefix(*word));
     }
 
     // The parser records every declared flag, given or not; a flag it does not know is a

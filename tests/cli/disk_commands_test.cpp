@@ -5,6 +5,8 @@
 #include "core/disk_fixture.hpp"
 #include "core/info/human_size.hpp"
 
+#include <functional>
+
 namespace karv {
 namespace {
 
@@ -250,6 +252,70 @@ TEST_F(DiskCommands, MoveRefusesAnotherMachinesFolder) {
     EXPECT_EQ(prompts(), 1u) << "box's move only";
 }
 
+// A link in a machine's data folder goes as a link: what it leads to, another machine's folder
+// or disk, stays.
+TEST_F(DiskCommands, DeleteRemovesALinkInTheFolderAsALink) {
+    auto data = host.data_dir();
+    auto dev2 = add_distro("dev2");
+    test::write_file(dev2 / "ext4.vhdx", "dev2's data");
+    add_distro("web", "Stopped", data / "web");
+    fs::create_directory_symlink(dev2, data / "web" / "to-dev2");
+    fs::create_symlink(dev2 / "ext4.vhdx", data / "web" / "dev2-disk");
+
+    auto deleted = karv({"delete", "web"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(deleted.out.find("kept"), std::string::npos) << deleted.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data / "web")));
+    EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
+}
+
+// When a machine's record cannot be read, or the registry key at all, the data folder of a
+// deleted machine may hold that machine's disk: it stays, and the line says why. The machine is
+// unregistered and its seed goes as always.
+TEST_F(DiskCommands, DeleteKeepsTheFolderWhenTheRegistryCannotBeReadWhole) {
+    auto data = host.data_dir();
+    auto lxss = host.host / "karv-host" / "registry" / "HKCU" / "Software" / "Microsoft" /
+                "Windows" / "CurrentVersion" / "Lxss";
+    const std::string record_unread = " — a WSL registry record could not be read to see whether "
+                                      "it holds that machine's disk\n";
+    const struct {
+        std::string label;
+        std::function<void()> damage;
+        std::string why;
+    } cases[] = {
+        // The stand-in registry cannot open a key whose values are not a JSON object, as Windows
+        // cannot open a key whose security denies reading it.
+        {"a record that cannot be opened",
+         [&] { test::write_file(lxss / "{unreadable}" / "values.json", "{not json"); },
+         record_unread},
+        {"a subkey whose name is not text", [&] { fs::create_directories(lxss / "\xff\xfe"); },
+         record_unread},
+        {"the key itself", [&] { test::write_file(lxss / "values.json", "[]"); },
+         " — the WSL registry key could not be read to see whether it holds another machine's "
+         "disk\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        add_distro("web", "Stopped", data / "web");
+        // The disk of a machine whose record is not read.
+        test::write_file(data / "web" / "sub" / "ext4.vhdx", "its data");
+        auto seed = host.profile / ".cloud-init" / "web.user-data";
+        test::write_file(seed, "#cloud-config\n");
+        c.damage();
+
+        auto deleted = karv({"delete", "web"});
+        EXPECT_EQ(deleted.status, 0) << deleted.err;
+        EXPECT_TRUE(deleted.out.ends_with("web: kept " + (data / "web").string() + c.why))
+            << deleted.out;
+        EXPECT_EQ(deleted.err, "");
+        EXPECT_EQ(distro("web"), nullptr);
+        EXPECT_EQ(test::read_file(data / "web" / "sub" / "ext4.vhdx"), "its data");
+        EXPECT_FALSE(fs::exists(seed));
+        fs::remove_all(data / "web");
+        fs::remove_all(lxss);
+    }
+}
+
 // Machines whose disks earlier moves put into another machine's data folder (a move is refused
 // there now): deleting that other machine keeps the folder and says why; its seed goes as
 // always.
@@ -330,6 +396,12 @@ TEST_F(DiskCommands, CreateRestoreAndCloneNeverImportOverADisk) {
     fs::remove(taken / "ext4.vhdx");
     expect_refused(" is where dev keeps its disk — choose another name");
     EXPECT_FALSE(fs::exists(taken / "ext4.vhdx"));
+
+    // A machine registered at a folder above the new one is no reason to refuse it.
+    add_distro("wide", "Stopped", host.appdata);
+    auto restored = karv({"restore", "other", backup.string()});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_TRUE(fs::is_regular_file(data / "other" / "ext4.vhdx"));
 }
 
 // An export replaces whatever file is at its target: never a machine's disk, nor a file of the
@@ -346,6 +418,9 @@ TEST_F(DiskCommands, ExportNeverWritesOverADiskOrTheProgramsOwnFiles) {
     };
     for (const auto& file : own)
         test::write_file(file, file.filename().string() + " as it was");
+    // A link that leads below the download cache.
+    fs::create_directories(data / "cache" / "sub");
+    fs::create_directory_symlink(data / "cache" / "sub", host.root / "cache-sub");
 
     const std::string is_own = " is one of karv's own files — choose another file";
     const struct {
@@ -360,6 +435,8 @@ TEST_F(DiskCommands, ExportNeverWritesOverADiskOrTheProgramsOwnFiles) {
         {own[1], is_own, false},
         {own[2], is_own, false},
         {data / "cache" / "dev.tar", is_own, false},
+        {host.profile / ".cloud-init" / "web.USER-DATA", is_own, false},
+        {host.root / "cache-sub" / "dev.tar", is_own, false},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"export", "dev", c.file.string()};
@@ -375,8 +452,27 @@ TEST_F(DiskCommands, ExportNeverWritesOverADiskOrTheProgramsOwnFiles) {
     for (const auto& file : own)
         EXPECT_EQ(test::read_file(file), file.filename().string() + " as it was");
     EXPECT_FALSE(fs::exists(data / "cache" / "dev.tar"));
+    EXPECT_FALSE(fs::exists(data / "cache" / "sub" / "dev.tar"));
     for (const auto& call : wsl_calls())
         EXPECT_NE(call.front(), "--export");
+
+    // Typed relative from inside the folder of a machine whose disk is not there for now: still
+    // that machine's disk.
+    auto dev3 = add_distro("dev3");
+    fs::remove(dev3 / "ext4.vhdx");
+    auto saved = fs::current_path();
+    fs::current_path(dev3);
+    auto relative = karv({"export", "dev", "ext4.vhdx"});
+    fs::current_path(saved);
+    EXPECT_EQ(relative.status, 1);
+    EXPECT_EQ(relative.err, "error: dev: ext4.vhdx is the disk of dev3 — choose another file\n");
+    EXPECT_FALSE(fs::exists(dev3 / "ext4.vhdx"));
+
+    // Beside another machine's disk is fine.
+    auto beside = karv({"export", "dev", (dev2 / "dev.tar").string()});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_TRUE(fs::is_regular_file(dev2 / "dev.tar"));
+    EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
 }
 
 TEST_F(DiskCommands, MoveCompactSparseDefaultShutdown) {

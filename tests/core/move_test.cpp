@@ -2,6 +2,8 @@
 
 #include "disk_fixture.hpp"
 
+#include <algorithm>
+
 namespace karv {
 namespace {
 
@@ -111,6 +113,18 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     // Other spellings of one folder: a link to the disks' folder, and one to dev2's folder.
     fs::create_directory_symlink(host.root / "disks", host.root / "via");
     fs::create_directory_symlink(dev2, host.root / "dev2-link");
+    // Links that lead below a folder: into dev2's, into the data folder's folder of another
+    // name that no machine has yet, and into the download cache.
+    auto data = host.data_dir();
+    const fs::path link_below_dev2 = host.root / "fast";
+    const fs::path link_below_box = host.root / "box-sub";
+    const fs::path link_below_cache = host.root / "cache-sub";
+    fs::create_directories(dev2 / "inner");
+    fs::create_directories(data / "box" / "sub");
+    fs::create_directories(data / "cache" / "sub");
+    fs::create_directory_symlink(dev2 / "inner", link_below_dev2);
+    fs::create_directory_symlink(data / "box" / "sub", link_below_box);
+    fs::create_directory_symlink(data / "cache" / "sub", link_below_cache);
     clear_calls();
 
     auto is_where = [](const fs::path& folder, const std::string& other) {
@@ -121,7 +135,6 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
         return "dev: " + folder.string() + " is inside " + theirs.string() + ", where " + other +
                " keeps its disk — choose another folder";
     };
-    auto data = host.data_dir();
     auto in_data_folder = [&](const fs::path& folder, const std::string& name) {
         std::string where =
             folder == data / name ? " is " : " is inside " + (data / name).string() + ", ";
@@ -156,6 +169,11 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
         {data / "box", in_data_folder(data / "box", "box")},
         {data / "Web" / "disk", in_data_folder(data / "Web" / "disk", "Web")},
         {data / "cache", in_data_folder(data / "cache", "cache")},
+        // A link that leads below one of them is that place too.
+        {link_below_dev2, is_inside(link_below_dev2, dev2, "dev2")},
+        {link_below_dev2 / "deeper", is_inside(link_below_dev2 / "deeper", dev2, "dev2")},
+        {link_below_box, in_data_folder(link_below_box, "box")},
+        {link_below_cache, in_data_folder(link_below_cache, "cache")},
         {stray,
          "dev: " + stray.string() + " already holds an ext4.vhdx — choose a folder without one"},
         {home,
@@ -175,13 +193,22 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     EXPECT_TRUE(reports.empty());
 
     EXPECT_FALSE(fs::exists(dev2 / "sub"));
+    EXPECT_FALSE(fs::exists(dev2 / "inner" / "deeper"));
     EXPECT_FALSE(fs::exists(dev5));
-    EXPECT_FALSE(fs::exists(data));
+    // The data folder holds only what the links lead to.
+    std::vector<std::string> in_data;
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        in_data.push_back(entry.path().lexically_relative(data).generic_string());
+    std::sort(in_data.begin(), in_data.end());
+    EXPECT_EQ(in_data, (std::vector<std::string>{"box", "box/sub", "cache", "cache/sub"}));
 
-    // A folder beside them is fine, and so is the machine's own folder in the data folder.
+    // A folder beside them is fine, and so is the machine's own folder in the data folder, in
+    // any letter case.
     ASSERT_TRUE(move_distribution("dev", host.root / "disks" / "dev-new").ok());
     EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
     ASSERT_TRUE(move_distribution("dev", data / "dev" / "disk").ok());
+    auto own = move_distribution("dev", data / "Dev" / "disk");
+    EXPECT_TRUE(own.ok()) << own.error().text();
 }
 
 TEST_F(MoveTest, Failures) {

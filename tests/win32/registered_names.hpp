@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,19 @@ class RegisteredNames : public ::testing::Test {
             host.run_tool("wsl.exe", {"--unregister", name});
     }
 
-    // Registers `name` with its disk in a folder of this host, whatever the name holds.
-    void add(const std::string& name) {
+    // Registers `name` with its disk in a folder of this host, whatever the name holds, or in
+    // `folder` as spelled; returns the folder.
+    std::filesystem::path add(const std::string& name, std::filesystem::path folder = {}) {
         auto tar = host.root / "rootfs.tar";
         test::write_file(tar, "tar");
-        auto folder = host.root / "disks" / path_from_utf8(std::to_string(names.size()));
+        if (folder.empty())
+            folder = host.root / "disks" / path_from_utf8(std::to_string(names.size()));
         host.run_tool("wsl.exe", {"--unregister", name});
         auto out = host.run_tool(
             "wsl.exe", {"--import", name, path_text(folder), path_text(tar), "--version", "2"});
         EXPECT_EQ(out.exit_code, 0) << out.stderr_text;
         names.push_back(name);
+        return folder;
     }
 };
 

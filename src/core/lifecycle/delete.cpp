@@ -3,12 +3,16 @@
 #include "core/lifecycle/distro_name.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/lifecycle/seed.hpp"
+#include "core/platform/remove_tree.hpp"
 #include "core/registry/registry.hpp"
 #include "core/report.hpp"
 #include "core/util/folder_place.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
+
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace karv {
@@ -24,6 +28,25 @@ const DistroRecord* machine_in(const std::filesystem::path& folder,
     return nullptr;
 }
 
+// Why the folder must stay, when it must: it holds a machine's disk, or a record that could not
+// be read may say it does.
+std::optional<std::string> reason_to_keep(const std::filesystem::path& folder) {
+    auto registry = read_distro_records();
+    if (const auto* other = machine_in(folder, registry.records))
+        return fmt::format("it holds the disk of {}", other->name);
+    switch (registry.gap) {
+    case RecordsGap::Key:
+        return std::string("the WSL registry key could not be read to see whether it holds "
+                           "another machine's disk");
+    case RecordsGap::Record:
+        return std::string("a WSL registry record could not be read to see whether it holds that "
+                           "machine's disk");
+    case RecordsGap::None:
+        break;
+    }
+    return std::nullopt;
+}
+
 // The program names its folders and seeds only after names that pass the new-name check.
 // Any other name (WSL may hold older ones) has no files of the program, and joining it to a
 // folder could point elsewhere: "cache" is the download cache, and Windows drops a trailing dot,
@@ -32,14 +55,12 @@ void remove_program_files(std::string_view name) {
     if (!check_new_distro_name(name).ok())
         return;
     auto folder = data_dir() / path_from_utf8(name);
-    auto records = list_distro_records();
-    std::error_code ec;
-    if (const auto* other = machine_in(folder, records))
-        report_line(fmt::format("{}: kept {} — it holds the disk of {}", name, path_text(folder),
-                                other->name));
+    if (auto why = reason_to_keep(folder))
+        report_line(fmt::format("{}: kept {} — {}", name, path_text(folder), *why));
     else
-        std::filesystem::remove_all(folder, ec);
+        (void)platform::remove_tree(folder); // a folder that is gone or stays is no failure
     auto seed = seed_path(name);
+    std::error_code ec;
     if (seed.ok())
         std::filesystem::remove(*seed, ec);
 }

@@ -22,9 +22,12 @@ Status create_distribution(std::string_view name);
 
 // Unregisters the distribution and, once WSL no longer lists it, removes its data folder and
 // seed when the program manages it (a seed of the user's own distribution stays); the cached
-// image stays. A data folder that holds another registered machine's disk, at any depth, stays
-// too ("{}: kept {} — it holds the disk of {}"). Reports "{}: not registered" (and succeeds)
-// or "{}: removing WSL distribution".
+// image stays. A link inside the folder goes as a link: what it leads to stays. A data folder
+// that holds another registered machine's disk, at any depth, stays too ("{}: kept {} — it holds
+// the disk of {}"), and so does one that the registry could not be read whole for ("{}: kept {}
+// — the WSL registry key could not be read to see whether it holds another machine's disk", or
+// "… — a WSL registry record could not be read to see whether it holds that machine's disk").
+// Reports "{}: not registered" (and succeeds) or "{}: removing WSL distribution".
 Status delete_distribution(std::string_view name);
 
 // An interactive login shell of the default user on the program's console, after creating the

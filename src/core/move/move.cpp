@@ -6,6 +6,7 @@
 #include "core/process/failure_text.hpp"
 #include "core/registry/registry.hpp"
 #include "core/report.hpp"
+#include "core/util/folder_place.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <fmt/format.h>
@@ -32,12 +33,11 @@ std::vector<std::string> components(const fs::path& path) {
     return parts;
 }
 
+// The same folder spelled another way (letter case, a short name, another drive letter for it)
+// is the same folder.
 bool is_location_of(const fs::path& registered, const fs::path& folder) {
-    if (components(registered) == components(folder))
-        return true;
-    // The same folder spelled another way (letter case, a short name) is the same folder.
-    std::error_code ec;
-    return fs::equivalent(registered, folder, ec) && !ec;
+    auto place = place_in_folder(registered, folder);
+    return place && place->empty();
 }
 
 // A batch that failed may still have moved the disk (its command went wrong half way, or a

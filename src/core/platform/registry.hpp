@@ -1,7 +1,9 @@
 #pragma once
 // The current user's registry (HKEY_CURRENT_USER): open keys, enumerate subkeys, read values as
 // their type and raw bytes, write values. The posix stand-in keeps the same typed values in files
-// under $XDG_STATE_HOME/karv-host/registry/, so the value-type rules run unchanged on Linux.
+// under $XDG_STATE_HOME/karv-host/registry/, so the value-type rules run unchanged on Linux; a key
+// whose values file is not a JSON object cannot be opened there, as a key whose security denies
+// reading cannot on Windows.
 
 #include "core/error.hpp"
 
@@ -63,9 +65,14 @@ class RegistryKey {
     // Removes a subkey with everything below it; a missing subkey is success (fakes and tests).
     Status delete_subkey(std::string_view name) const;
 
-    // The names of the subkeys in enumeration order. An index whose name cannot be fetched or
-    // is not valid UTF-16 is skipped.
-    std::vector<std::string> subkey_names() const;
+    // The names of the subkeys in enumeration order, and whether every index gave one: an index
+    // whose name cannot be fetched or is not valid UTF-16 is skipped.
+    struct SubkeyNames {
+        std::vector<std::string> names;
+        bool complete = true;
+    };
+    SubkeyNames read_subkey_names() const;
+    std::vector<std::string> subkey_names() const { return read_subkey_names().names; }
     // One value; none when it is missing or cannot be read.
     std::optional<RegValue> query_value(std::string_view name) const;
 

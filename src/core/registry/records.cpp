@@ -9,10 +9,13 @@ using platform::RegistryKey;
 
 namespace {
 
-std::optional<DistroRecord> read_record(const RegistryKey& lxss, const std::string& subkey) {
+std::optional<DistroRecord> read_record(const RegistryKey& lxss, const std::string& subkey,
+                                        RecordsGap& gap) {
     auto key = lxss.open_subkey(subkey, RegAccess::Read);
-    if (!key)
+    if (!key) {
+        gap = RecordsGap::Record;
         return std::nullopt;
+    }
     auto name = registry_text(key->query_value("DistributionName"));
     if (!name || name->empty())
         return std::nullopt;
@@ -28,10 +31,13 @@ std::optional<DistroRecord> read_record(const RegistryKey& lxss, const std::stri
     return record;
 }
 
-std::vector<DistroRecord> read_records(const RegistryKey& lxss) {
+std::vector<DistroRecord> read_records(const RegistryKey& lxss, RecordsGap& gap) {
+    auto subkeys = lxss.read_subkey_names();
+    if (!subkeys.complete)
+        gap = RecordsGap::Record;
     std::vector<DistroRecord> records;
-    for (const auto& subkey : lxss.subkey_names()) {
-        if (auto record = read_record(lxss, subkey))
+    for (const auto& subkey : subkeys.names) {
+        if (auto record = read_record(lxss, subkey, gap))
             records.push_back(std::move(*record));
     }
     return records;
@@ -68,16 +74,19 @@ std::vector<DistroRecord> list_distro_records() {
     auto lxss = open_lxss_key();
     if (!lxss)
         return {};
-    return read_records(*lxss);
+    RecordsGap gap = RecordsGap::None;
+    return read_records(*lxss, gap);
 }
 
 DistroRecords read_distro_records() {
     DistroRecords snapshot;
     auto lxss = open_lxss_key();
-    if (!lxss)
+    if (!lxss) {
+        snapshot.gap = RecordsGap::Key;
         return snapshot;
+    }
     snapshot.default_key = registry_text(lxss->query_value("DefaultDistribution"));
-    snapshot.records = read_records(*lxss);
+    snapshot.records = read_records(*lxss, snapshot.gap);
     return snapshot;
 }
 

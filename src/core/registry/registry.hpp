@@ -28,11 +28,17 @@ struct DistroRecord {
     bool operator==(const DistroRecord&) const = default;
 };
 
+// What kept a reading of the key from holding every distribution: nothing, the Lxss key that
+// could not be opened, or one of its subkeys that could not be listed or opened (a subkey that
+// opens but names no distribution is no distribution).
+enum class RecordsGap { None, Key, Record };
+
 // One reading of the whole key: every record and which one is the default. A caller that looks
 // up many names (the machine list) reads the key once instead of once or twice per name.
 struct DistroRecords {
     std::vector<DistroRecord> records;      // in enumeration order
     std::optional<std::string> default_key; // DefaultDistribution as read, when readable
+    RecordsGap gap = RecordsGap::None;      // a machine may be missing from `records`
 
     // The first record named exactly so (same bytes), as find_distro_record finds it.
     const DistroRecord* find(std::string_view name) const;
@@ -45,7 +51,8 @@ struct DistroRecords {
 Result<platform::RegistryKey> open_lxss_key();
 // Every readable record in enumeration order; empty when the Lxss key cannot be opened.
 std::vector<DistroRecord> list_distro_records();
-// Every record and the default's key; empty when the Lxss key cannot be opened.
+// Every record and the default's key, and whether a distribution may be missing; empty when the
+// Lxss key cannot be opened.
 DistroRecords read_distro_records();
 // The first record named exactly so; Registry "{}: not in the registry" when none is.
 Result<DistroRecord> find_distro_record(std::string_view name);

@@ -1,6 +1,8 @@
 #include "core/util/folder_place.hpp"
 
+#include "core/platform/final_path.hpp"
 #include "core/text/ascii.hpp"
+#include "core/text/device_prefix.hpp"
 #include "core/text/path_text.hpp"
 
 #include <algorithm>
@@ -55,10 +57,13 @@ std::optional<Components> below(const Components& whole, const Components& head)
     return Components(whole.begin() + static_cast<std::ptrdiff_t>(head.size()), whole.end());
 }
 
+// The path as Windows reads its text: a device prefix before the drive taken off, made absolute,
+// "." and ".." resolved.
 fs::path absolute_normal(const fs::path& path) {
+    auto plain = path_from_utf8(text::without_device_prefix(path_text(path)));
     std::error_code ec;
-    auto full = fs::absolute(path, ec);
-    return (ec ? path : full).lexically_normal();
+    auto full = fs::absolute(plain, ec);
+    return (ec ? plain : full).lexically_normal();
 }
 
 bool exists(const fs::path& path) {
@@ -74,6 +79,23 @@ std::vector<fs::path> path_and_parents(const fs::path& path) {
     return chain;
 }
 
+// The components of the place the path names as the file system finds it: the final path of its
+// deepest existing folder (every link on the way followed, also one that leads below another
+// folder; as spelled when the file system cannot tell), then the rest of the path as written.
+// None when nothing of it exists.
+std::optional<Components> found_place(const fs::path& path, const Components& parts) {
+    auto chain = path_and_parents(path);
+    auto deepest = std::find_if(chain.begin(), chain.end(), exists);
+    if (deepest == chain.end())
+        return std::nullopt;
+    auto rest = below(parts, components(*deepest));
+    if (!rest)
+        return std::nullopt;
+    auto place = components(platform::final_path(*deepest).value_or(*deepest));
+    place.insert(place.end(), rest->begin(), rest->end());
+    return place;
+}
+
 } // namespace
 
 std::optional<std::vector<std::string>> place_in_folder(const fs::path& path,
@@ -85,24 +107,12 @@ std::optional<std::vector<std::string>> place_in_folder(const fs::path& path,
     if (auto inside = below(where_parts, home_parts))
         return inside;
 
-    // Ask the file system: the deepest existing folder of `folder` against each existing folder
-    // above `path`, then the rest of both as written.
-    auto home_chain = path_and_parents(home);
-    auto anchor = std::find_if(home_chain.begin(), home_chain.end(), exists);
-    if (anchor == home_chain.end())
+    // Another spelling of the folder, or a link on the way: ask the file system where each is.
+    auto found_where = found_place(where, where_parts);
+    auto found_home = found_place(home, home_parts);
+    if (!found_where || !found_home)
         return std::nullopt;
-    auto home_rest = below(home_parts, components(*anchor));
-    if (!home_rest)
-        return std::nullopt;
-    for (const auto& step : path_and_parents(where)) {
-        std::error_code ec;
-        if (!fs::equivalent(step, *anchor, ec) || ec)
-            continue;
-        auto where_rest = below(where_parts, components(step));
-        if (where_rest)
-            return below(*where_rest, *home_rest);
-    }
-    return std::nullopt;
+    return below(*found_where, *found_home);
 }
 
 bool is_same_or_inside(const fs::path& path, const fs::path& folder) {

@@ -1,6 +1,7 @@
 // The registry stand-in: every key is a folder below karv-host/registry/HKCU/, its subkeys are
 // subfolders and its values sit in the folder's values.json as {"name": {"type": N, "data":
-// "<hex>"}}. Key and value names compare without ASCII letter case, as Windows compares them.
+// "<hex>"}}. Key and value names compare without ASCII letter case, as Windows compares them. A
+// key whose values.json is not a JSON object cannot be opened, as a key whose security denies it.
 
 #include "core/platform/registry.hpp"
 
@@ -89,13 +90,9 @@ Result<fs::path> resolve(fs::path dir, std::string_view path, bool create) {
     return dir;
 }
 
-Status check_access(const fs::path& dir, RegAccess access) {
-    if (access == RegAccess::Write && ::access(dir.c_str(), W_OK) != 0)
-        return io_error(errno);
-    return success();
-}
-
-nlohmann::json load_values(const fs::path& dir) {
+// The key's values: none when its values file exists but is not a JSON object; no values when
+// there is no file.
+std::optional<nlohmann::json> read_values(const fs::path& dir) {
     std::ifstream in(dir / values_file, std::ios::binary);
     if (!in)
         return nlohmann::json::object();
@@ -103,8 +100,22 @@ nlohmann::json load_values(const fs::path& dir) {
     text << in.rdbuf();
     auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
-        return nlohmann::json::object();
+        return std::nullopt;
     return parsed;
+}
+
+nlohmann::json load_values(const fs::path& dir) {
+    return read_values(dir).value_or(nlohmann::json::object());
+}
+
+// A key whose values file cannot be parsed stands in for a key whose security lets nobody open
+// it (access denied): file permissions cannot deny root.
+Status check_access(const fs::path& dir, RegAccess access) {
+    if (!read_values(dir))
+        return io_error(EACCES);
+    if (access == RegAccess::Write && ::access(dir.c_str(), W_OK) != 0)
+        return io_error(errno);
+    return success();
 }
 
 Status save_values(const fs::path& dir, const nlohmann::json& values) {
@@ -197,17 +208,21 @@ Status RegistryKey::delete_subkey(std::string_view name) const {
     return success();
 }
 
-std::vector<std::string> RegistryKey::subkey_names() const {
-    std::vector<std::string> names;
+RegistryKey::SubkeyNames RegistryKey::read_subkey_names() const {
+    SubkeyNames listing;
     std::error_code ec;
     for (fs::directory_iterator it(impl_->dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = path_text(it->path().filename());
-        if (it->is_directory(ec) && unicode::is_valid_utf8(name))
-            names.push_back(name);
+        if (!it->is_directory(ec))
+            continue;
+        if (unicode::is_valid_utf8(name))
+            listing.names.push_back(name);
+        else
+            listing.complete = false;
     }
-    std::sort(names.begin(), names.end(),
+    std::sort(listing.names.begin(), listing.names.end(),
               [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
-    return names;
+    return listing;
 }
 
 std::optional<RegValue> RegistryKey::query_value(std::string_view name) const {

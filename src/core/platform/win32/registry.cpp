@@ -76,8 +76,8 @@ Status RegistryKey::delete_subkey(std::string_view name) const {
     return success();
 }
 
-std::vector<std::string> RegistryKey::subkey_names() const {
-    std::vector<std::string> names;
+RegistryKey::SubkeyNames RegistryKey::read_subkey_names() const {
+    SubkeyNames listing;
     for (DWORD index = 0;; ++index) {
         wchar_t name[256]; // key names are at most 255 characters
         DWORD length = 256;
@@ -85,8 +85,10 @@ std::vector<std::string> RegistryKey::subkey_names() const {
             RegEnumKeyExW(impl_->key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_NO_MORE_ITEMS)
             break;
-        if (status != ERROR_SUCCESS)
+        if (status != ERROR_SUCCESS) {
+            listing.complete = false;
             continue;
+        }
         std::wstring_view wide(name, length);
         bool valid = true;
         for (std::size_t i = 0; i < wide.size() && valid; ++i) {
@@ -99,9 +101,11 @@ std::vector<std::string> RegistryKey::subkey_names() const {
             }
         }
         if (valid)
-            names.push_back(win32::narrow(wide));
+            listing.names.push_back(win32::narrow(wide));
+        else
+            listing.complete = false;
     }
-    return names;
+    return listing;
 }
 
 std::optional<RegValue> RegistryKey::query_value(std::string_view name) const {
