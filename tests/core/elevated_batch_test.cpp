@@ -435,8 +435,9 @@ TEST(RunElevated, OnlyTheProbesOwnExitIsTheCodePagesAnswer) {
 }
 
 // cmd.exe and every program of a batch come from where the program lookup finds them, before
-// anything is elevated; cmd.exe works in the batch's own folder, never where karv was started.
-TEST(RunElevated, ProgramsComeFromTheLookupAndCmdWorksInTheBatchsFolder) {
+// anything is elevated; cmd.exe works in the system folder ("/" on the stand-in), never where
+// karv was started.
+TEST(RunElevated, ProgramsComeFromTheLookupAndCmdWorksInTheSystemFolder) {
     test::FakeHost host;
     for (const auto& [commands, undo] :
          std::vector<std::pair<std::vector<BatchCommand>, std::vector<Args>>>{
@@ -451,8 +452,7 @@ TEST(RunElevated, ProgramsComeFromTheLookupAndCmdWorksInTheBatchsFolder) {
 
     auto where = run_elevated("karv-test", {{{"cmd.exe", "/c", "echo %CD%"}}});
     ASSERT_TRUE(where.ok()) << where.error().text();
-    EXPECT_TRUE(where->stdout_text.starts_with((host.temp / "karv-test-").string()))
-        << where->stdout_text;
+    EXPECT_EQ(where->stdout_text, "/\r\n");
     auto uac = host.calls_of("uac.exe");
     ASSERT_EQ(uac.size(), 1u);
     EXPECT_EQ(uac[0][1], "cmd.exe");

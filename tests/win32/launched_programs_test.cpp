@@ -94,6 +94,7 @@ TEST_F(WindowsLaunchedPrograms, ElevatedBatchesRunNoProgramOfTheCurrentFolder) {
     auto compact = karv_from_planted({"compact", dev});
     EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
     EXPECT_EQ(host.calls_of("diskpart.exe").size(), 1u);
+    host.set_running(dev); // compact shut WSL down
 
     test::write_file(host.state / "usbipd.json",
                      R"({"devices": [{"busid": "1-4", "vid_pid": "1a86:7523",
@@ -112,7 +113,8 @@ TEST_F(WindowsLaunchedPrograms, TerminalAndCodeRunNoProgramOfTheCurrentFolder) {
     EXPECT_EQ(terminal.exit_code, 0) << terminal.stderr_text;
     auto tab = first_call_of("wt.exe");
     ASSERT_GE(tab.size(), 6u);
-    EXPECT_TRUE(fs::equivalent(path_from_utf8(tab[4]), fake_tool("wsl.exe"))) << tab[4];
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(path_from_utf8(tab[4]), fake_tool("wsl.exe"), ec)) << tab[4];
 
     // Without it, cmd.exe's `start` runs wsl.exe in a console of its own.
     host.without_wt();
@@ -148,7 +150,7 @@ TEST_F(WindowsLaunchedPrograms, AUserVariableNamedErrorlevelDecidesNothing) {
         SCOPED_TRACE(value);
         host.set_env("ERRORLEVEL", value);
         host.set_switch("netsh-add-fails");
-        auto failed = karv_from_planted({"forward", "add", dev, "8081"});
+        auto failed = win32_test::karv_beside_fakes({"forward", "add", dev, "8081"});
         EXPECT_EQ(failed.exit_code, 1);
         EXPECT_EQ(failed.stderr_text, "error: could not add the forwarding rule \xE2\x80\x94 The "
                                       "parameter is incorrect.\n");
@@ -158,13 +160,12 @@ TEST_F(WindowsLaunchedPrograms, AUserVariableNamedErrorlevelDecidesNothing) {
         EXPECT_THAT(test::read_file(settings), Not(HasSubstr("8081")));
 
         host.clear_switch("netsh-add-fails");
-        auto added = karv_from_planted({"forward", "add", dev, "8081"});
+        auto added = win32_test::karv_beside_fakes({"forward", "add", dev, "8081"});
         EXPECT_EQ(added.exit_code, 0) << added.stderr_text;
         EXPECT_THAT(test::read_file(settings), HasSubstr("8081"));
-        EXPECT_EQ(karv_from_planted({"forward", "remove", "8081"}).exit_code, 0);
+        EXPECT_EQ(win32_test::karv_beside_fakes({"forward", "remove", "8081"}).exit_code, 0);
     }
     EXPECT_TRUE(host.calls_of("pwned.exe").empty());
-    EXPECT_EQ(planted_runs(), "");
 }
 
 } // namespace

@@ -227,11 +227,9 @@ Result<ElevatedRun> run_elevated_batch(std::string_view tag,
     KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, code_page)));
 
     // The user's temporary folder may hold characters cmd reads as its own ("R&D"): the path
-    // goes to cmd in its own quoting, not the C runtime's. cmd works in the batch's own folder,
-    // which holds nothing but the script and its logs: a program that a command starts by a
-    // bare name is not looked for where the user started karv.
-    auto code = platform::elevate_command_line(
-        path_from_utf8(*cmd), cmd_script_parameters(path_text(script_path)), folder->path());
+    // goes to cmd in its own quoting, not the C runtime's.
+    auto code = platform::elevate_command_line(path_from_utf8(*cmd),
+                                               cmd_script_parameters(path_text(script_path)));
     if (!code)
         return std::move(code).error();
     if (probed && *code == kProbeRefused && !any_command_ran(commands.size(), log_path))

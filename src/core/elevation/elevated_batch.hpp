@@ -74,7 +74,7 @@ std::filesystem::path step_failed_path(const std::filesystem::path& log_path, st
 // Runs the commands as one elevated batch in a working folder "<tag>-XXXXXX" of the user's
 // temporary folder (script "<tag>.cmd" in the bytes batch_file_bytes gives for the system's OEM
 // code page, logs "<tag>.n.log"), removed on every way out. The elevated program is cmd.exe
-// with cmd_script_parameters of the script's path, started in the working folder. cmd.exe and
+// with cmd_script_parameters of the script's path; it works in the system folder. cmd.exe and
 // every program of the batch are named by the full path that find_program gives, so nothing is
 // looked for in the current folder. `undo` makes the batch all or nothing (see batch_script).
 // The result: stdout_text is the commands' logs, each decoded, in their order (empty when none

@@ -86,8 +86,7 @@ Result<std::int32_t> elevate(const std::vector<std::string>& args) {
 }
 
 Result<std::int32_t> elevate_command_line(const std::filesystem::path& program,
-                                          const std::string& parameters,
-                                          const std::filesystem::path& directory) {
+                                          const std::string& parameters) {
     if (program.empty())
         return Error::process("nothing to elevate");
     const std::string name = path_text(program.filename());
@@ -96,7 +95,7 @@ Result<std::int32_t> elevate_command_line(const std::filesystem::path& program,
     elevated.argv = {path_text(program), parameters};
     elevated.env = elevated_environment();
     elevated.env->emplace_back("KARV_HOST_COMMAND_LINE", parameters);
-    elevated.directory = directory;
+    elevated.directory = std::filesystem::path("/"); // the stand-in's system folder
     return run_elevated_program(std::move(elevated), name);
 }
 

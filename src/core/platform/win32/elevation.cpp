@@ -1,6 +1,7 @@
 #include "core/platform/elevation.hpp"
 
 #include "core/elevation/command_line.hpp"
+#include "core/platform/program_lookup.hpp"
 #include "core/text/path_text.hpp"
 
 #include <fmt/format.h>
@@ -63,13 +64,13 @@ Result<std::int32_t> elevate(const std::vector<std::string>& args) {
 }
 
 Result<std::int32_t> elevate_command_line(const std::filesystem::path& program,
-                                          const std::string& parameters,
-                                          const std::filesystem::path& directory) {
+                                          const std::string& parameters) {
     if (program.empty())
         return Error::process("nothing to elevate");
+    auto system = lookup::system_dirs();
     // The full path: ShellExecuteExW looks for a bare name in the current folder first.
     return run_as_administrator(path_text(program), path_text(program.filename()), parameters,
-                                path_text(directory));
+                                system.empty() ? std::string() : path_text(system.front()));
 }
 
 } // namespace karv::platform
