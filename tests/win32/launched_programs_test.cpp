@@ -40,7 +40,7 @@ class WindowsLaunchedPrograms : public ::testing::Test {
         fs::create_directories(planted);
         for (const char* tool : {"netsh.exe", "diskpart.exe", "wsl.exe", "code.exe", "cmd.exe",
                                  "powershell.exe", "usbipd.exe"})
-            fs::copy_file(path_from_utf8(KARV_FAKEHOST_EXE), planted / tool);
+            fs::copy_file(path_from_utf8(KARV_FAKEHOST_EXE), planted / path_from_utf8(tool));
         test::write_file(planted / "code.cmd",
                          "@echo off\r\necho code.cmd %*>>\"%~dp0planted-runs.log\"\r\n");
         test::write_file(runs, "");
