@@ -2,6 +2,7 @@
 // host, with their output, files and exit statuses.
 
 #include "core/host_capture.hpp"
+#include "core/platform/process.hpp"
 #include "core/settings/settings.hpp"
 #include "support/fake_host.hpp"
 
@@ -178,6 +179,30 @@ TEST_F(CliHostTest, ForwardRemoveKeepsTheFirewallRuleUntilThePortsLastRule) {
     ASSERT_EQ(karv({"forward", "remove", "8080"}).exit_code, 0);
     EXPECT_TRUE(netsh()["portproxy"].empty());
     EXPECT_TRUE(netsh()["firewall"].empty());
+
+    // A rule of another address on another port keeps only its own port's firewall rule.
+    test::write_file(host.state / "netsh.json", R"({"portproxy": [
+        {"listenaddress": "0.0.0.0", "listenport": "8080", "connectaddress": "172.20.1.2", "connectport": "80"},
+        {"listenaddress": "127.0.0.1", "listenport": "9090", "connectaddress": "172.20.1.3", "connectport": "90"}],
+        "firewall": [{"name": "karv 8080", "dir": "in", "action": "allow", "protocol": "TCP", "localport": "8080"},
+                     {"name": "karv 9090", "dir": "in", "action": "allow", "protocol": "TCP", "localport": "9090"}]})");
+    ASSERT_EQ(karv({"forward", "remove", "8080"}).exit_code, 0);
+    ASSERT_EQ(netsh()["portproxy"].size(), 1u);
+    EXPECT_EQ(netsh()["portproxy"][0]["listenport"], "9090");
+    ASSERT_EQ(netsh()["firewall"].size(), 1u);
+    EXPECT_EQ(netsh()["firewall"][0]["name"], "karv 9090");
+
+    // Without a firewall rule the batch holds the port-proxy delete alone: its "No rules match"
+    // says nothing of a firewall rule, and the removal fails.
+    test::write_file(host.state / "netsh.json", R"({"portproxy": [
+        {"listenaddress": "0.0.0.0", "listenport": "8080", "connectaddress": "172.20.1.2", "connectport": "80"}],
+        "firewall": []})");
+    host.set_switch("netsh-portproxy-delete-no-match");
+    auto refused = karv({"forward", "remove", "8080"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.stderr_text, "error: could not remove the forwarding rule — No rules match "
+                                   "the specified criteria.\n");
+    EXPECT_EQ(netsh()["portproxy"].size(), 1u);
 }
 
 // A stored proxy password the store cannot give back may still be the user's: a save that
@@ -395,8 +420,11 @@ TEST_F(CliHostTest, TerminalGetsTheProxyWithThePasswordFromTheStore) {
     auto calls = test::wait_for_calls(host, "wt.exe");
     ASSERT_EQ(calls.size(), 1u);
     std::string url = "http://ann:p%40ss%3Aw%3Brd@proxy.corp:3128";
-    EXPECT_EQ(calls[0], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
-                              "--cd", "/srv/app", "--", "bash", "-lc",
+    // wsl.exe by the path the lookup finds, never a bare name the terminal would look for.
+    auto wsl = platform::find_program("wsl.exe", std::nullopt);
+    ASSERT_TRUE(wsl);
+    EXPECT_EQ(calls[0], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", wsl->string(), "-d",
+                              "dev", "--cd", "/srv/app", "--", "bash", "-lc",
                               "export HTTP_PROXY=" + url + "\\; export http_proxy=" + url +
                                   "\\; export HTTPS_PROXY=" + url +
                                   "\\; export https_proxy=" + url + "\\; exec bash -l"}));

@@ -114,6 +114,7 @@ TEST(BatchScript, OneCommandIsTheCommandAndTheLogRedirection) {
     auto script = batch_script({{{"wsl.exe", "--mount", "\\\\.\\PHYSICALDRIVE2"}}}, log);
     ASSERT_TRUE(script.ok());
     EXPECT_EQ(*script, "@echo off\r\n"
+                       "set ERRORLEVEL=\r\n"
                        "wsl.exe --mount \\\\.\\PHYSICALDRIVE2 >> \"" +
                            (log.parent_path() / "karv-mount.1.log").string() + "\" 2>&1\r\n");
 }
@@ -134,6 +135,7 @@ TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
                std::to_string(n) + ".failed\"\r\n";
     };
     EXPECT_EQ(*script, "@echo off\r\n"
+                       "set ERRORLEVEL=\r\n"
                        "set karv_status=0\r\n"
                        "netsh delete old >nul 2>&1\r\n"
                        "netsh add ^\"a b^\"" +
@@ -144,11 +146,48 @@ TEST(BatchScript, SeveralCommandsKeepTheFirstFailureThatMatters) {
     auto undoing = batch_script({{{"netsh", "add", "c"}}}, log, {{"netsh", "delete", "c"}});
     ASSERT_TRUE(undoing.ok());
     EXPECT_EQ(*undoing, "@echo off\r\n"
+                        "set ERRORLEVEL=\r\n"
                         "set karv_status=0\r\n"
                         "if %karv_status% equ 0 netsh add c" +
                             redirect(1) + check(1) +
                             "if %karv_status% neq 0 netsh delete c >nul 2>&1\r\n"
                             "exit %karv_status%\r\n");
+}
+
+// cmd reads an environment variable named ERRORLEVEL in place of the last exit code, and the
+// elevated cmd.exe gets the user's own variables (what "setx" wrote). None of the user's
+// variables decides the batch: the failing command still fails it, nothing of a value runs, and
+// all or nothing still undoes. One batch is read as UTF-8 behind its probe.
+TEST(BatchScript, TheUsersVariablesDecideNothing) {
+    const struct {
+        std::string name, value;
+    } variables[] = {
+        {"ERRORLEVEL", "1 neq 0 pwned&rem"},  {"ERRORLEVEL", "0"},  {"errorlevel", "0"},
+        {"karv_status", "1 neq 0 pwned&rem"}, {"karv_status", "0"}, {"karv_probe", "x"},
+    };
+    for (const auto& variable : variables) {
+        SCOPED_TRACE(variable.name + "=" + variable.value);
+        test::FakeHost host;
+        host.set_env(variable.name, variable.value);
+        fs::path log = host.root / "karv.log";
+        auto run = [&](const std::vector<BatchCommand>& commands, const std::vector<Args>& undo) {
+            auto script = batch_script(commands, log, undo);
+            EXPECT_TRUE(script.ok());
+            test::write_file(host.root / "run.cmd",
+                             batch_file_bytes(script.ok() ? *script : std::string(), 437));
+            return host.run_tool("cmd.exe", {"/c", (host.root / "run.cmd").string()}).exit_code;
+        };
+        EXPECT_EQ(run({{echoargs({"--exit=3"})}, {echoargs({"\u65e5", "ok"})}}, {}), 3);
+        EXPECT_EQ(run({{echoargs({"a"})}, {echoargs({"--exit=4"})}, {echoargs({"never"})}},
+                      {echoargs({"undo"})}),
+                  4);
+        std::vector<std::vector<std::string>> ran;
+        for (const auto& call : host.calls_of("echoargs.exe"))
+            ran.emplace_back(call.begin() + 1, call.end());
+        EXPECT_EQ(ran, (std::vector<std::vector<std::string>>{
+                           {"--exit=3"}, {"\u65e5", "ok"}, {"a"}, {"--exit=4"}, {"undo"}}));
+        EXPECT_TRUE(host.calls_of("pwned.exe").empty());
+    }
 }
 
 TEST(RunElevated, ApprovedBatchReturnsTheLogAndLeavesNothingBehind) {
@@ -372,6 +411,55 @@ TEST(RunElevated, ABatchThatEndedWithZeroWithoutRunningItsCommandsIsAnError) {
                       std::string(KARV_FAKEHOST_EXE));
     }
     EXPECT_TRUE(leftovers(host.temp).empty());
+}
+
+// The probe's exit code is the code page's answer only when no command ran: a command that
+// itself ends with 86 is its own failure, and cmd failing before any command with another code
+// is no answer of the probe.
+TEST(RunElevated, OnlyTheProbesOwnExitIsTheCodePagesAnswer) {
+    test::FakeHost host;
+    const std::string japanese = "\u65e5";
+    for (const auto& commands : std::vector<std::vector<BatchCommand>>{
+             {{echoargs({japanese, "--exit=86"})}},
+             {{echoargs({japanese})}, {echoargs({"--exit=86"})}}}) {
+        auto out = run_elevated("karv-test", commands);
+        ASSERT_TRUE(out.ok()) << out.error().text();
+        EXPECT_EQ(out->exit_code, 86);
+        EXPECT_TRUE(out->stdout_text.ends_with("[--exit=86]\r\n")) << out->stdout_text;
+    }
+    host.set_switch("fault-cmd.exe", "fail");
+    auto failed = run_elevated("karv-test", {{echoargs({japanese})}});
+    ASSERT_TRUE(failed.ok()) << failed.error().text();
+    EXPECT_EQ(failed->exit_code, 1);
+    EXPECT_TRUE(leftovers(host.temp).empty());
+}
+
+// cmd.exe and every program of a batch come from where the program lookup finds them, before
+// anything is elevated; cmd.exe works in the system folder ("/" on the stand-in), never where
+// karv was started.
+TEST(RunElevated, ProgramsComeFromTheLookupAndCmdWorksInTheSystemFolder) {
+    test::FakeHost host;
+    for (const auto& [commands, undo] :
+         std::vector<std::pair<std::vector<BatchCommand>, std::vector<Args>>>{
+             {{{{"karv-no-such-tool", "x"}}}, {}},
+             {{{echoargs({"a"})}, {{"karv-no-such-tool", "x"}}}, {}},
+             {{{echoargs({"a"})}}, {{"karv-no-such-tool", "undo"}}}}) {
+        auto out = run_elevated("karv-test", commands, undo);
+        EXPECT_EQ(out.ok() ? "<ran>" : out.error().text(), "karv-no-such-tool not found");
+    }
+    EXPECT_TRUE(host.calls_of("uac.exe").empty());
+    EXPECT_TRUE(leftovers(host.temp).empty());
+
+    auto where = run_elevated("karv-test", {{{"cmd.exe", "/c", "echo %CD%"}}});
+    ASSERT_TRUE(where.ok()) << where.error().text();
+    EXPECT_EQ(where->stdout_text, "/\r\n");
+    auto uac = host.calls_of("uac.exe");
+    ASSERT_EQ(uac.size(), 1u);
+    EXPECT_EQ(uac[0][1], "cmd.exe");
+    host.set_env("PATH", std::string("/nowhere"));
+    auto no_cmd = run_elevated("karv-test", {{echoargs({"a"})}});
+    EXPECT_EQ(no_cmd.ok() ? "<ran>" : no_cmd.error().text(), "cmd.exe not found");
+    EXPECT_EQ(host.calls_of("uac.exe").size(), 1u);
 }
 
 TEST(RunElevated, ElevatedCommandsGetAFreshEnvironment) {

@@ -44,6 +44,13 @@ TEST(OpenPaths, ExportLineGivesTheShellEveryValueUnchanged) {
               "[plain-1.2:3@x/y%z][two words][it's][][$HOME `id` \\ \"q\" ; & | * ~][ü\ttab][]");
 }
 
+// Where the program lookup finds a program: every program is named by it, never by a bare name
+// that cmd or a terminal would look for in the current folder first.
+std::string fake_tool(const std::string& name) {
+    auto found = platform::find_program(name, std::nullopt);
+    return found ? found->string() : "<" + name + " not found>";
+}
+
 class OpenTest : public ::testing::Test {
   protected:
     FakeHost host;
@@ -61,16 +68,16 @@ TEST_F(OpenTest, TerminalThroughWindowsTerminalWithAndWithoutExports) {
     ASSERT_TRUE(open_terminal("dev", "~", {}).ok());
     auto calls = test::wait_for_calls(host, "wt.exe");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
-                              "--cd", "~"}));
+    EXPECT_EQ(calls[0], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", fake_tool("wsl.exe"),
+                              "-d", "dev", "--cd", "~"}));
 
     // Windows Terminal splits its command line at every ';', so each one goes as "\;".
     ASSERT_TRUE(
         open_terminal("dev", "/srv/a;b", {{"HTTP_PROXY", "http://h:1"}, {"X", "a b"}}).ok());
     calls = test::wait_for_calls(host, "wt.exe", 2);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
-                              "--cd", "/srv/a\\;b", "--", "bash", "-lc",
+    EXPECT_EQ(calls[1], (Call{"wt.exe", "new-tab", "--title", "WSL: dev", fake_tool("wsl.exe"),
+                              "-d", "dev", "--cd", "/srv/a\\;b", "--", "bash", "-lc",
                               "export HTTP_PROXY=http://h:1\\; export X='a b'\\; exec bash -l"}));
 }
 
@@ -84,8 +91,8 @@ TEST_F(OpenTest, WithoutWindowsTerminalCmdStartsWslWithExactlyTheArguments) {
     ASSERT_EQ(starts.size(), 1u);
     // `start` takes its first double-quoted word as the new window's title.
     ASSERT_EQ(starts[0].size(), 2u);
-    EXPECT_TRUE(
-        starts[0][1].starts_with("/d /v:off /s /c \"start ^\"WSL: dev^\" wsl.exe -d dev --cd "))
+    EXPECT_TRUE(starts[0][1].starts_with("/d /v:off /s /c \"start ^\"WSL: dev^\" " +
+                                         fake_tool("wsl.exe") + " -d dev --cd "))
         << starts[0][1];
     EXPECT_TRUE(starts[0][1].ends_with(" exec bash -l^\"\"")) << starts[0][1];
     auto shells = test::wait_for_calls(host, "wsl.exe", 2); // the registration check, the shell
@@ -118,7 +125,8 @@ TEST_F(OpenTest, CodeOpensTheRemoteThroughCmd) {
     auto shells = host.calls_of("cmd.exe");
     ASSERT_EQ(shells.size(), 1u);
     ASSERT_EQ(shells[0].size(), 2u);
-    EXPECT_TRUE(shells[0][1].starts_with("/d /v:off /s /c \"code --remote wsl+dev ^\"/home/"))
+    EXPECT_TRUE(shells[0][1].starts_with("/d /v:off /s /c \"" + fake_tool("code.cmd") +
+                                         " --remote wsl+dev ^\"/home/"))
         << shells[0][1];
     EXPECT_TRUE(shells[0][1].ends_with("^\"\"")) << shells[0][1];
 }

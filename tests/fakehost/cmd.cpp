@@ -515,7 +515,13 @@ class Interpreter {
             text =
                 trim(close == std::string_view::npos ? std::string_view() : text.substr(close + 1));
         }
-        while (!text.empty() && text.front() == '/') {
+        // A switch is one word after "/"; a program's full path on a posix host starts with "/"
+        // too, but holds another.
+        auto is_switch = [](std::string_view rest) {
+            auto word = rest.substr(0, rest.find_first_of(" \t"));
+            return !word.empty() && word.front() == '/' && word.find('/', 1) == std::string::npos;
+        };
+        while (is_switch(text)) {
             auto end = text.find_first_of(" \t");
             text = trim(end == std::string_view::npos ? std::string_view() : text.substr(end));
         }

@@ -1,6 +1,7 @@
 // One program, many names: the tool is chosen by the name it was started under
 // (or by the first argument when started as karv-fakehost itself).
 
+#include "core/platform/program_lookup.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/path_text.hpp"
 #include "core/text/unicode.hpp"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +50,24 @@ int unexpected(const char* tool, const ToolArgs& args) {
 
 namespace {
 
+// A copy planted where the system must never start a program from (the folder the user started
+// karv from): a file "planted-runs.log" beside it makes it only append a line with its name and
+// arguments there, and exit with 0 as a tool that did its work.
+bool ran_as_planted(const std::string& name, const fake::ToolArgs& args) {
+    auto own = karv::platform::lookup::executable_dir();
+    if (!own)
+        return false;
+    auto log = *own / "planted-runs.log";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(log, ec))
+        return false;
+    std::string line = name;
+    for (const auto& a : args)
+        line += " " + a;
+    std::ofstream(log, std::ios::binary | std::ios::app) << line << "\n";
+    return true;
+}
+
 // The words of the command line as UTF-8: the program's name first.
 int run_tool(const std::vector<std::string>& words) {
 #ifdef _WIN32
@@ -56,6 +76,8 @@ int run_tool(const std::vector<std::string>& words) {
 #endif
     std::string name = fake::lower(karv::path_text(karv::path_from_utf8(words[0]).filename()));
     fake::ToolArgs args(words.begin() + 1, words.end());
+    if (ran_as_planted(name, args))
+        return 0;
     if (name.rfind("karv-fakehost", 0) == 0) {
         if (args.empty()) {
             std::fprintf(stderr, "usage: karv-fakehost TOOL [ARGS...]\n");

@@ -5,6 +5,7 @@
 #include "core/download/tuning.hpp"
 #include "core/host_capture.hpp"
 #include "core/platform/hash.hpp"
+#include "core/platform/process.hpp"
 #include "core/settings/settings.hpp"
 #include "gui/app/event_pump.hpp"
 #include "gui/karv_fixture.hpp"
@@ -78,8 +79,10 @@ TEST_F(OpenMachine, EachOpenerStartsItsProgramOrLogsWhyNot) {
          "wt.exe",
          [](const Call& call) {
              ASSERT_GE(call.size(), 13u);
+             auto wsl = platform::find_program("wsl.exe", std::nullopt);
+             ASSERT_TRUE(wsl);
              EXPECT_EQ(Call(call.begin(), call.begin() + 9),
-                       (Call{"wt.exe", "new-tab", "--title", "WSL: dev", "wsl.exe", "-d", "dev",
+                       (Call{"wt.exe", "new-tab", "--title", "WSL: dev", wsl->string(), "-d", "dev",
                              "--cd", "/srv/app"}));
              EXPECT_NE(call.back().find("export HTTP_PROXY=http://proxy.local:3128"),
                        std::string::npos)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace karv {
 namespace {
@@ -113,6 +114,18 @@ TEST_F(Win32Batch, ATemporaryFolderBeyondAsciiHoldingPercent) {
     EXPECT_EQ(out->exit_code, 0);
     EXPECT_EQ(out->stdout_text, "/s\n" + file + "\n");
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The elevated cmd.exe works in the system folder, whichever folder this process works in.
+TEST_F(Win32Batch, CmdWorksInTheSystemFolder) {
+    auto out = run_elevated("karv-test", {{{"cmd.exe", "/c", "cd"}}});
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(out->exit_code, 0);
+    wchar_t system[MAX_PATH];
+    UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(out->stdout_text, path_text(fs::path(std::wstring(system, length))) + "\r\n");
+    EXPECT_TRUE(temp_is_empty());
 }
 
 TEST_F(Win32Batch, TheFirstFailureThatMattersIsTheBatchsExitCode) {

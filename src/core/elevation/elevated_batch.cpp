@@ -18,6 +18,13 @@ namespace {
 
 constexpr std::string_view kEnd = "\r\n";
 
+// The lines every batch starts with. cmd reads an environment variable named ERRORLEVEL in place
+// of the last exit code, and the elevated cmd.exe gets the user's own variables ("setx ERRORLEVEL
+// 0" would make every failure a success, and a value holding "&" would run commands): the
+// variable goes before anything reads it. The batch's other variables are set before they are
+// read.
+constexpr std::string_view kPreamble = "@echo off\r\nset ERRORLEVEL=\r\n";
+
 // The exit code of a UTF-8 batch that stopped at its probe: one that cmd itself never gives, and
 // below 128, which even an 8-bit exit status (the posix stand-in's) carries unchanged.
 constexpr int kProbeRefused = 86;
@@ -79,8 +86,7 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     bool tracking = needs_status_tracking(commands, undo);
     bool all_or_nothing = !undo.empty();
 
-    std::string script = "@echo off";
-    script += kEnd;
+    std::string script(kPreamble);
     if (tracking) {
         script += "set karv_status=0";
         script += kEnd;
@@ -139,7 +145,9 @@ std::string batch_file_bytes(std::string_view script, unsigned code_page) {
     check += kEnd;
     std::string utf8(script);
     auto first_end = utf8.find(kEnd);
-    auto at = first_end == std::string::npos ? 0 : first_end + kEnd.size();
+    auto at = utf8.starts_with(kPreamble)      ? kPreamble.size()
+              : first_end == std::string::npos ? 0
+                                               : first_end + kEnd.size();
     utf8.insert(at, check);
     return utf8;
 }
@@ -157,11 +165,52 @@ bool any_command_ran(std::size_t count, const fs::path& log_path) {
     return false;
 }
 
+// The full path where the program lookup finds the program. cmd.exe, and ShellExecuteExW for
+// cmd.exe itself, look for a bare name in the current folder first: a program of that name left
+// in the folder the user started karv from would run elevated.
+Result<std::string> program_path(const std::string& program) {
+    auto found = platform::find_program(program, std::nullopt);
+    if (!found)
+        return Error::process(fmt::format("{} not found", program));
+    return path_text(*found);
+}
+
+// The command with its program named by its full path.
+Result<Args> named_by_full_path(Args args) {
+    if (args.empty())
+        return Error::process("nothing to run");
+    auto path = program_path(args.front());
+    if (!path)
+        return std::move(path).error();
+    args.front() = std::move(*path);
+    return args;
+}
+
 } // namespace
 
 Result<ElevatedRun> run_elevated_batch(std::string_view tag,
                                        const std::vector<BatchCommand>& commands,
                                        const std::vector<Args>& undo) {
+    // Everything is looked up before anything is elevated: a program found nowhere is the
+    // runner's error, and the user is not asked for a batch that cannot run.
+    auto cmd = program_path("cmd.exe");
+    if (!cmd)
+        return std::move(cmd).error();
+    std::vector<BatchCommand> named = commands;
+    for (auto& command : named) {
+        auto args = named_by_full_path(std::move(command.args));
+        if (!args)
+            return std::move(args).error();
+        command.args = std::move(*args);
+    }
+    std::vector<Args> named_undo;
+    for (const auto& undo_args : undo) {
+        auto args = named_by_full_path(undo_args);
+        if (!args)
+            return std::move(args).error();
+        named_undo.push_back(std::move(*args));
+    }
+
     auto folder = TempDir::create(fmt::format("{}-", tag));
     if (!folder)
         return std::move(folder).error();
@@ -170,7 +219,7 @@ Result<ElevatedRun> run_elevated_batch(std::string_view tag,
     auto log_path = script_path;
     log_path.replace_extension("log");
 
-    auto script = batch_script(commands, log_path, undo);
+    auto script = batch_script(named, log_path, named_undo);
     if (!script)
         return std::move(script).error();
     unsigned code_page = platform::oem_code_page();
@@ -179,8 +228,8 @@ Result<ElevatedRun> run_elevated_batch(std::string_view tag,
 
     // The user's temporary folder may hold characters cmd reads as its own ("R&D"): the path
     // goes to cmd in its own quoting, not the C runtime's.
-    auto code =
-        platform::elevate_command_line("cmd.exe", cmd_script_parameters(path_text(script_path)));
+    auto code = platform::elevate_command_line(path_from_utf8(*cmd),
+                                               cmd_script_parameters(path_text(script_path)));
     if (!code)
         return std::move(code).error();
     if (probed && *code == kProbeRefused && !any_command_ran(commands.size(), log_path))

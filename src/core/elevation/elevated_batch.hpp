@@ -28,14 +28,16 @@ struct BatchCommand {
     bool discard_output = false;
 };
 
-// The script: "@echo off", then one line per command (its cmd_command_line for a batch file,
+// The script: "@echo off" and "set ERRORLEVEL=" (the user's own variable of that name would
+// stand in for every exit code the batch tests), then one line per command (its
+// cmd_command_line for a batch file,
 // " >> ", the command's own log in double quotes, " 2>&1"; " >nul 2>&1" for a command whose
 // output is discarded), every line ended by CR LF. Command n (counted from 1) logs to
 // step_log_path(log_path, n). A log or mark path beyond ASCII without a "%" in it is written as
 // "%~dp0" and its file name: both lie beside the batch.
 // A batch of exactly one command whose failure matters, without undo commands, exits with that
 // command's code and needs nothing more. Any other batch tracks its status: "set karv_status=0"
-// after the first line, after each command whose failure matters the line
+// after those two lines, after each command whose failure matters the line
 // "if %ERRORLEVEL% neq 0 if %karv_status% equ 0 set karv_status=%ERRORLEVEL%& echo.>" and that
 // command's failure mark (step_failed_path) in double quotes, and at the end
 // "exit %karv_status%", so the batch exits with the first exit code that matters (0 when none
@@ -54,13 +56,14 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
 // reads UTF-8 after "chcp 65001" (Wine's refuses the switch without a console, and with one
 // takes it but goes on reading the file in the OEM code page). So the script is written in
 // `code_page` when every character of it has its own form there (no "chcp" line then),
-// otherwise as UTF-8 with these lines after the first:
+// otherwise as UTF-8 with these lines after the first two ("@echo off", "set ERRORLEVEL="):
 //   chcp 65001 >nul
 //   set karv_probe=一
 //   if not "%karv_probe:~1%"=="" exit 86
 // which end the batch with the code 86 before its first command unless cmd read the probe
 // as the one character it is in UTF-8. Nothing up to that decision but the probe's character
-// is beyond ASCII: the first line of a script is "@echo off".
+// is beyond ASCII: a script starts with "@echo off" (a script without the second line gets the
+// probe after its first).
 std::string batch_file_bytes(std::string_view script, unsigned code_page);
 
 // The log of command n of a batch whose log is `log_path` ("<tag>.log" gives "<tag>.n.log"), and
@@ -71,19 +74,21 @@ std::filesystem::path step_failed_path(const std::filesystem::path& log_path, st
 // Runs the commands as one elevated batch in a working folder "<tag>-XXXXXX" of the user's
 // temporary folder (script "<tag>.cmd" in the bytes batch_file_bytes gives for the system's OEM
 // code page, logs "<tag>.n.log"), removed on every way out. The elevated program is cmd.exe
-// with cmd_script_parameters of the script's path. `undo` makes the batch all or nothing (see
-// batch_script).
+// with cmd_script_parameters of the script's path; it works in the system folder. cmd.exe and
+// every program of the batch are named by the full path that find_program gives, so nothing is
+// looked for in the current folder. `undo` makes the batch all or nothing (see batch_script).
 // The result: stdout_text is the commands' logs, each decoded, in their order (empty when none
 // can be read); when the exit code is not 0, stderr_text is the log of the command that failed
 // first (the whole text when no command left its failure mark), else empty; exit_code is the
 // elevated cmd.exe's.
 // A non-zero exit code is no error: the caller builds its own message, usually followed by
 // " — " and error_head of the result.
-// Errors: the Io error of the folder or script; the errors of elevation ("administrator
-// permission was declined", "could not elevate cmd.exe (error N)"); the Process error of an
-// argument that cmd cannot carry (nothing elevated then); the Process error "nothing was run:
-// cmd.exe did not read the batch as UTF-8 (code page 65001), and code page N cannot hold the
-// text of its commands" for a UTF-8 batch that cmd read in another code page (it ended with 86,
+// Errors: "{} not found" (Process) for cmd.exe or a program found nowhere, before anything is
+// written or elevated; the Io error of the folder or script; the errors of elevation
+// ("administrator permission was declined", "could not elevate cmd.exe (error N)"); the Process
+// error of an argument that cmd cannot carry (nothing elevated then); the Process error "nothing
+// was run: cmd.exe did not read the batch as UTF-8 (code page 65001), and code page N cannot hold
+// the text of its commands" for a UTF-8 batch that cmd read in another code page (it ended with 86,
 // and no command left its log or failure mark); the Process error
 // "the elevated batch ended with exit code 0 without running P" when cmd.exe ended with 0 while
 // the log of a command P (whose output is not discarded) is missing, so that command's line

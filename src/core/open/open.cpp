@@ -45,6 +45,16 @@ Status start_through_cmd(const Args& args) {
     return success();
 }
 
+// The full path where the program lookup finds the program: cmd.exe, and whatever a terminal
+// starts, look for a bare name in the current folder first, where a program of that name left
+// in the folder the user started karv from would run instead.
+Result<std::string> program_path(const std::string& program) {
+    auto found = platform::find_program(program, std::nullopt);
+    if (!found)
+        return Error::process(fmt::format("{} not found", program));
+    return path_text(*found);
+}
+
 bool is_file_entry(const fs::path& path) {
     std::error_code ec;
     auto status = fs::status(path, ec);
@@ -163,14 +173,21 @@ Status open_in_code(std::string_view name, std::string_view directory) {
                                          "name holds any of \" & | < > ^ % !",
                                          directory));
     KARV_TRY(require_registered(name));
+    // VS Code puts its launcher, a batch file, on PATH.
+    auto code = program_path("code.cmd");
+    if (!code)
+        return std::move(code).error();
     return start_through_cmd(
-        {"code", "--remote", fmt::format("wsl+{}", name), std::string(directory)});
+        {*code, "--remote", fmt::format("wsl+{}", name), std::string(directory)});
 }
 
 Status open_terminal(std::string_view name, std::string_view directory,
                      const platform::EnvList& exports) {
     KARV_TRY(require_registered(name));
-    Args inner{"wsl.exe", "-d", std::string(name), "--cd", std::string(directory)};
+    auto wsl = program_path("wsl.exe");
+    if (!wsl)
+        return std::move(wsl).error();
+    Args inner{*wsl, "-d", std::string(name), "--cd", std::string(directory)};
     if (!exports.empty()) {
         for (const char* word : {"--", "bash", "-lc"})
             inner.emplace_back(word);

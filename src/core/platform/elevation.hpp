@@ -11,6 +11,7 @@
 #include "core/error.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,14 @@ namespace karv::platform {
 // system's code otherwise.
 Result<std::int32_t> elevate(const std::vector<std::string>& args);
 
-// The same for a program that reads its command line itself (cmd.exe): `parameters` become the
-// rest of its command line exactly as given. The posix stand-in, which has no command lines,
-// hands them over in the environment variable KARV_HOST_COMMAND_LINE (the simulated host's
-// programs read it as their command line) and as the one argument.
-Result<std::int32_t> elevate_command_line(const std::string& program,
+// The same for a program that reads its command line itself (cmd.exe), given by its full path:
+// `parameters` become the rest of its command line exactly as given. It works in the system
+// folder (Windows' system folder; "/" on the posix stand-in), never in this process's current
+// folder, where a program it starts by a bare name could be looked for. Errors name the program
+// by its file name ("could not elevate cmd.exe (error 5)"). The posix stand-in, which has no
+// command lines, hands them over in the environment variable KARV_HOST_COMMAND_LINE (the
+// simulated host's programs read it as their command line) and as the one argument.
+Result<std::int32_t> elevate_command_line(const std::filesystem::path& program,
                                           const std::string& parameters);
 
 } // namespace karv::platform

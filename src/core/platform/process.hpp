@@ -65,6 +65,8 @@ struct LaunchRequest {
     StdioMode stdio = StdioMode::Null;
     // No console window for a console program (CREATE_NO_WINDOW on Windows).
     bool hidden = true;
+    // The child's current folder; none means this process's.
+    std::optional<std::filesystem::path> directory;
 };
 
 // Why a child could not be started.

@@ -7,6 +7,7 @@
 #include "core/elevation/command_line.hpp"
 #include "core/platform/environment.hpp"
 #include "core/platform/process.hpp"
+#include "core/text/path_text.hpp"
 
 #include <array>
 #include <fmt/format.h>
@@ -40,12 +41,12 @@ EnvList elevated_environment() {
     return env;
 }
 
-Result<std::int32_t> run_and_wait(const LaunchRequest& request) {
+// Errors name the program as `name`.
+Result<std::int32_t> run_and_wait(const LaunchRequest& request, const std::string& name) {
     auto launched = launch(request);
     if (!launched.child)
-        return launched.failure.not_found
-                   ? could_not_elevate(request.argv.front(), kFileNotFound)
-                   : could_not_elevate(request.argv.front(), launched.failure.code);
+        return launched.failure.not_found ? could_not_elevate(name, kFileNotFound)
+                                          : could_not_elevate(name, launched.failure.code);
     return launched.child->wait();
 }
 
@@ -54,7 +55,7 @@ Status ask_consent(const std::string& program, const std::string& command_line) 
     LaunchRequest prompt;
     prompt.argv = {"uac.exe", program, command_line};
     prompt.stdio = StdioMode::Null;
-    auto answer = run_and_wait(prompt);
+    auto answer = run_and_wait(prompt, program);
     if (!answer)
         return could_not_elevate(program, kFileNotFound);
     if (*answer == kDeclinedAnswer)
@@ -64,14 +65,11 @@ Status ask_consent(const std::string& program, const std::string& command_line) 
     return success();
 }
 
-Result<std::int32_t> run_elevated_program(std::vector<std::string> argv, EnvList env) {
-    if (!find_program(argv.front(), std::nullopt))
-        return could_not_elevate(argv.front(), kFileNotFound);
-    LaunchRequest elevated;
-    elevated.argv = std::move(argv);
-    elevated.env = std::move(env);
+Result<std::int32_t> run_elevated_program(LaunchRequest elevated, const std::string& name) {
+    if (!find_program(elevated.argv.front(), std::nullopt))
+        return could_not_elevate(name, kFileNotFound);
     elevated.stdio = StdioMode::Null;
-    return run_and_wait(elevated);
+    return run_and_wait(elevated, name);
 }
 
 } // namespace
@@ -81,17 +79,24 @@ Result<std::int32_t> elevate(const std::vector<std::string>& args) {
         return Error::process("nothing to elevate");
     const std::string& program = args.front();
     KARV_TRY(ask_consent(program, quote_command_line({args.begin() + 1, args.end()})));
-    return run_elevated_program(args, elevated_environment());
+    LaunchRequest elevated;
+    elevated.argv = args;
+    elevated.env = elevated_environment();
+    return run_elevated_program(std::move(elevated), program);
 }
 
-Result<std::int32_t> elevate_command_line(const std::string& program,
+Result<std::int32_t> elevate_command_line(const std::filesystem::path& program,
                                           const std::string& parameters) {
     if (program.empty())
         return Error::process("nothing to elevate");
-    KARV_TRY(ask_consent(program, parameters));
-    auto env = elevated_environment();
-    env.emplace_back("KARV_HOST_COMMAND_LINE", parameters);
-    return run_elevated_program({program, parameters}, std::move(env));
+    const std::string name = path_text(program.filename());
+    KARV_TRY(ask_consent(name, parameters));
+    LaunchRequest elevated;
+    elevated.argv = {path_text(program), parameters};
+    elevated.env = elevated_environment();
+    elevated.env->emplace_back("KARV_HOST_COMMAND_LINE", parameters);
+    elevated.directory = std::filesystem::path("/"); // the stand-in's system folder
+    return run_elevated_program(std::move(elevated), name);
 }
 
 } // namespace karv::platform

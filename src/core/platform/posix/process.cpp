@@ -276,6 +276,8 @@ LaunchResult launch(const LaunchRequest& request) {
     case StdioMode::Inherit:
         break;
     }
+    if (request.directory)
+        ::posix_spawn_file_actions_addchdir_np(setup.actions(), request.directory->c_str());
 
     // The child starts with default signal handling and no blocked signals, whatever this
     // process ignores (SIGPIPE) or blocks.

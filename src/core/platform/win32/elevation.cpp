@@ -1,6 +1,8 @@
 #include "core/platform/elevation.hpp"
 
 #include "core/elevation/command_line.hpp"
+#include "core/platform/program_lookup.hpp"
+#include "core/text/path_text.hpp"
 
 #include <fmt/format.h>
 #include <windows.h>
@@ -13,12 +15,15 @@ namespace karv::platform {
 namespace {
 
 // ShellExecuteExW with "runas": the user is asked, the program starts hidden with `parameters`
-// as the rest of its command line, and the call waits for it without limit.
-Result<std::int32_t> run_as_administrator(const std::string& program,
-                                          const std::string& parameters) {
+// as the rest of its command line (in `directory` when one is given), and the call waits for it
+// without limit. Errors name the program as `name`.
+Result<std::int32_t> run_as_administrator(const std::string& program, const std::string& name,
+                                          const std::string& parameters,
+                                          const std::string& directory) {
     std::u16string verb = to_wide("runas");
     std::u16string file = to_wide(program);
     std::u16string wide_parameters = to_wide(parameters);
+    std::u16string wide_directory = to_wide(directory);
 
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
@@ -27,15 +32,16 @@ Result<std::int32_t> run_as_administrator(const std::string& program,
     info.lpVerb = reinterpret_cast<const wchar_t*>(verb.c_str());
     info.lpFile = reinterpret_cast<const wchar_t*>(file.c_str());
     info.lpParameters = reinterpret_cast<const wchar_t*>(wide_parameters.c_str());
-    info.lpDirectory = nullptr;
+    info.lpDirectory =
+        directory.empty() ? nullptr : reinterpret_cast<const wchar_t*>(wide_directory.c_str());
     info.nShow = SW_HIDE;
 
     if (!ShellExecuteExW(&info)) {
         DWORD code = GetLastError();
         if (code == ERROR_CANCELLED)
             return Error::process("administrator permission was declined");
-        return Error::process(fmt::format("could not elevate {} (error {})", program,
-                                          static_cast<unsigned long>(code)));
+        return Error::process(
+            fmt::format("could not elevate {} (error {})", name, static_cast<unsigned long>(code)));
     }
     DWORD exit_code = 0;
     if (info.hProcess) {
@@ -53,14 +59,18 @@ Result<std::int32_t> elevate(const std::vector<std::string>& args) {
     if (args.empty())
         return Error::process("nothing to elevate");
     return run_as_administrator(
-        args.front(), quote_command_line(std::vector<std::string>(args.begin() + 1, args.end())));
+        args.front(), args.front(),
+        quote_command_line(std::vector<std::string>(args.begin() + 1, args.end())), {});
 }
 
-Result<std::int32_t> elevate_command_line(const std::string& program,
+Result<std::int32_t> elevate_command_line(const std::filesystem::path& program,
                                           const std::string& parameters) {
     if (program.empty())
         return Error::process("nothing to elevate");
-    return run_as_administrator(program, parameters);
+    auto system = lookup::system_dirs();
+    // The full path: ShellExecuteExW looks for a bare name in the current folder first.
+    return run_as_administrator(path_text(program), path_text(program.filename()), parameters,
+                                system.empty() ? std::string() : path_text(system.front()));
 }
 
 } // namespace karv::platform

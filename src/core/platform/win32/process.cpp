@@ -299,9 +299,11 @@ LaunchResult launch(const LaunchRequest& request) {
     if (request.hidden)
         flags |= CREATE_NO_WINDOW;
 
+    std::wstring directory = request.directory ? request.directory->wstring() : std::wstring();
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
-                        request.env ? env_block.data() : nullptr, nullptr, &startup.StartupInfo,
+                        request.env ? env_block.data() : nullptr,
+                        request.directory ? directory.c_str() : nullptr, &startup.StartupInfo,
                         &info)) {
         result.failure = failure_of(GetLastError());
         return result;
