@@ -165,17 +165,8 @@ bool any_command_ran(std::size_t count, const fs::path& log_path) {
     return false;
 }
 
-// The full path where the program lookup finds the program. cmd.exe, and ShellExecuteExW for
-// cmd.exe itself, look for a bare name in the current folder first: a program of that name left
-// in the folder the user started karv from would run elevated.
-Result<std::string> program_path(const std::string& program) {
-    auto found = platform::find_program(program, std::nullopt);
-    if (!found)
-        return Error::process(fmt::format("{} not found", program));
-    return path_text(*found);
-}
-
-// The command with its program named by its full path.
+// The command with its program named by its full path: the elevated cmd.exe would look for a
+// bare name in its current folder first, and run what lies there with administrator rights.
 Result<Args> named_by_full_path(Args args) {
     if (args.empty())
         return Error::process("nothing to run");

@@ -45,16 +45,6 @@ Status start_through_cmd(const Args& args) {
     return success();
 }
 
-// The full path where the program lookup finds the program: cmd.exe, and whatever a terminal
-// starts, look for a bare name in the current folder first, where a program of that name left
-// in the folder the user started karv from would run instead.
-Result<std::string> program_path(const std::string& program) {
-    auto found = platform::find_program(program, std::nullopt);
-    if (!found)
-        return Error::process(fmt::format("{} not found", program));
-    return path_text(*found);
-}
-
 bool is_file_entry(const fs::path& path) {
     std::error_code ec;
     auto status = fs::status(path, ec);

@@ -1,6 +1,7 @@
 #include "core/process/runner.hpp"
 
 #include "core/process/decode.hpp"
+#include "core/text/path_text.hpp"
 #include "core/util/interrupt_cleanup.hpp"
 
 #include <fmt/format.h>
@@ -308,6 +309,13 @@ InheritResult run_on_console(const Args& args, const EnvList& env_overrides) {
     }
     result.exit_code = *code;
     return result;
+}
+
+Result<std::string> program_path(const std::string& program) {
+    auto found = platform::find_program(program, std::nullopt);
+    if (!found)
+        return Error::process(fmt::format("{} not found", program));
+    return path_text(*found);
 }
 
 } // namespace karv
