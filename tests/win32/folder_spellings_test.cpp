@@ -203,6 +203,8 @@ TEST_F(WindowsFolderSpellings, MoveNeverOntoAnotherMachinesFolderSpelledAnotherW
     } cases[] = {
         {"\\\\?\\" + path_text(dev2_folder / "sub"),
          inside(dev2_folder / "sub", dev2_folder, dev2s)},
+        {"\\??\\" + path_text(dev2_folder / "sub" / "deeper"),
+         inside(dev2_folder / "sub" / "deeper", dev2_folder, dev2s)},
         {"\\\\.\\" + path_text(dev2_folder), "error: " + dev + ": " + path_text(dev2_folder) +
                                                  " is where " + dev2 +
                                                  " keeps its disk \xE2\x80\x94 choose another "
