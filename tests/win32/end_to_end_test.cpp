@@ -92,16 +92,6 @@ class WindowsEndToEnd : public ::testing::Test {
     }
 
     RunOutput karv(const std::vector<std::string>& args) const { return karv_beside_fakes(args); }
-    // The first call of a tool that a detached start makes; empty when none came.
-    std::vector<std::string> first_call_of(const std::string& tool) const {
-        for (int i = 0; i < 500; ++i) {
-            auto calls = host.calls_of(tool);
-            if (!calls.empty())
-                return calls.front();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return {};
-    }
     fs::path seed(const std::string& name) const {
         return host.profile / ".cloud-init" / path_from_utf8(name + ".user-data");
     }
@@ -245,7 +235,7 @@ TEST_F(WindowsEndToEnd, ListCreateStartInfoStopDelete) {
     auto terminal = karv({"terminal", dev});
     EXPECT_EQ(terminal.exit_code, 0) << terminal.stderr_text;
     std::string terminal_line;
-    for (const auto& arg : first_call_of("wt.exe"))
+    for (const auto& arg : win32_test::first_call_of(host, "wt.exe"))
         terminal_line += arg + " ";
     EXPECT_THAT(terminal_line, HasSubstr("http://me:p%40ss%20w%C3%B6rd@proxy.example:3128"));
     // A stored password Credential Manager cannot give back may still be the user's: the

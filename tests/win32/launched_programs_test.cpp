@@ -67,16 +67,6 @@ class WindowsLaunchedPrograms : public ::testing::Test {
         return out;
     }
     std::string planted_runs() const { return test::read_file(runs); }
-    // The first call of a tool that a detached start makes; empty when none came.
-    std::vector<std::string> first_call_of(const std::string& tool) const {
-        for (int i = 0; i < 500; ++i) {
-            auto calls = host.calls_of(tool);
-            if (!calls.empty())
-                return calls.front();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return {};
-    }
     fs::path fake_tool(const std::string& name) const {
         return path_from_utf8(KARV_FAKEBIN_DIR) / path_from_utf8(name);
     }
@@ -111,7 +101,7 @@ TEST_F(WindowsLaunchedPrograms, TerminalAndCodeRunNoProgramOfTheCurrentFolder) {
     // Windows Terminal gets wsl.exe by the path the lookup found (karv.exe's own folder here).
     auto terminal = karv_from_planted({"terminal", dev});
     EXPECT_EQ(terminal.exit_code, 0) << terminal.stderr_text;
-    auto tab = first_call_of("wt.exe");
+    auto tab = win32_test::first_call_of(host, "wt.exe");
     ASSERT_GE(tab.size(), 6u);
     std::error_code ec;
     EXPECT_TRUE(fs::equivalent(path_from_utf8(tab[4]), fake_tool("wsl.exe"), ec)) << tab[4];
@@ -131,7 +121,8 @@ TEST_F(WindowsLaunchedPrograms, TerminalAndCodeRunNoProgramOfTheCurrentFolder) {
 
     auto code = karv_from_planted({"code", dev});
     EXPECT_EQ(code.exit_code, 0) << code.stderr_text;
-    EXPECT_THAT(first_call_of("code.exe"), ElementsAre("code.exe", "--remote", "wsl+" + dev, "~"));
+    EXPECT_THAT(win32_test::first_call_of(host, "code.exe"),
+                ElementsAre("code.exe", "--remote", "wsl+" + dev, "~"));
 
     // Programs started directly: wsl.exe for the list, netsh for the forwards.
     EXPECT_EQ(karv_from_planted({"list"}).exit_code, 0);

@@ -4,11 +4,14 @@
 
 #include "core/process/runner.hpp"
 #include "core/util/temp_dir.hpp"
+#include "support/fake_host.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace karv::win32_test {
 
@@ -39,6 +42,18 @@ inline RunOutput karv_beside_fakes(const std::vector<std::string>& args) {
     auto out = run_captured(argv);
     EXPECT_TRUE(out.ok()) << out.error().text();
     return out.ok() ? std::move(out).value() : RunOutput{};
+}
+
+// The first call of a tool that a detached start makes, waited for up to ten seconds; empty
+// when none came.
+inline std::vector<std::string> first_call_of(const test::FakeHost& host, const std::string& tool) {
+    for (int i = 0; i < 500; ++i) {
+        auto calls = host.calls_of(tool);
+        if (!calls.empty())
+            return calls.front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
 }
 
 } // namespace karv::win32_test
