@@ -3,7 +3,7 @@
 # with few and with many running machines on the simulated Windows host: the CPU of the karv
 # process itself (all its threads; the simulated wsl.exe runs are not counted), read from
 # /proc once the refresh's last probe has run and the window has had half a second to show it.
-# Runs under a virtual X server (xvfb-run). A benchmark, not a test: run it by hand.
+# Runs under a virtual X server of its own (scripts/xvfb_run.sh). A benchmark, not a test: run it by hand.
 #   first_list_cpu.sh [BUILD_DIR] [ROUNDS] [MACHINES...]     (default: build 3 8 200)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,8 @@ shift $(( $# > 2 ? 2 : $# ))
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(8 200)
 if [ -z "${KARV_UNDER_XVFB:-}" ]; then
-  exec env KARV_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$build" "$rounds" "${counts[@]}"
+  exec env KARV_UNDER_XVFB=1 bash scripts/xvfb_run.sh bash bench/first_list_cpu.sh "$build" "$rounds" \
+    "${counts[@]}"
 fi
 
 root=$(mktemp -d -t karv-first-list-XXXXXX)

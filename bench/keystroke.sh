@@ -13,30 +13,21 @@ linux_build=${1:-build}
 windows_build=${2:-build-win}
 keys=${3:-20}
 
-display_number=93
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-  display_number=$((display_number + 1))
-done
-export KARV_WINE_DISPLAY=":$display_number"
-export DISPLAY="$KARV_WINE_DISPLAY"
+if [ -z "${KARV_UNDER_XVFB:-}" ]; then
+  exec env KARV_UNDER_XVFB=1 bash scripts/xvfb_run.sh bash bench/keystroke.sh "$linux_build" \
+    "$windows_build" "$keys"
+fi
+export KARV_WINE_DISPLAY="$DISPLAY"
 root=$(mktemp -d -t karv-keystroke-XXXXXX)
-xvfb_pid=""
 app_pid=""
 cleanup() {
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
   if [ -d "$windows_build/wineprefix-display" ]; then
     bash scripts/wine.sh "$windows_build" down
   fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$root"
 }
 trap cleanup EXIT
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$root/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$display_number" ] && break
-  sleep 0.1
-done
 
 now_ms() {
   echo $(($(date +%s%N) / 1000000))

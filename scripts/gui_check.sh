@@ -5,15 +5,16 @@
 # holds (four machines, two port forwards, three USB devices, two tasks, two mountable disks and
 # a filled settings form), each kept as a screenshot page-<name>.png; "ctrl-n" opens the
 # new-machine dialog; "ctrl-q" ends the program with status 0.
-# Screenshots are kept in ARTEFACTS (default build/artefacts). Installs nothing: xvfb, xdotool,
-# imagemagick and perl come from scripts/deps.sh.
+# Screenshots are kept in ARTEFACTS (default build/artefacts). Installs nothing: xvfb, x11-utils,
+# xdotool, imagemagick and perl come from scripts/deps.sh. The X server is one of its own
+# (scripts/xvfb_run.sh).
 #   gui_check.sh [BUILD_DIR] [ARTEFACTS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 artefacts=$(realpath -m "${2:-$build/artefacts}")
 if [ -z "${KARV_UNDER_XVFB:-}" ]; then
-  exec env KARV_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$build" "$artefacts"
+  exec env KARV_UNDER_XVFB=1 bash scripts/xvfb_run.sh bash scripts/gui_check.sh "$build" "$artefacts"
 fi
 mkdir -p "$artefacts"
 

@@ -21,29 +21,20 @@ artifacts="$build/artifacts"
 mkdir -p "$artifacts"
 jobs=${KARV_JOBS:-$(nproc)}
 
-display_number=91
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-  display_number=$((display_number + 1))
-done
-export KARV_WINE_DISPLAY=":$display_number"
+# An X server of its own, which picks a free display itself (scripts/xvfb_run.sh).
+if [ -z "${KARV_UNDER_XVFB:-}" ]; then
+  exec env KARV_UNDER_XVFB=1 bash scripts/xvfb_run.sh bash scripts/window_check.sh "$build"
+fi
+export KARV_WINE_DISPLAY="$DISPLAY"
 export KARV_REQUIRE_DISPLAY=1
 
-xvfb_pid=""
 smoke_pid=""
 cleanup() {
   if [ -n "$smoke_pid" ]; then kill "$smoke_pid" 2>/dev/null || true; fi
   bash scripts/wine.sh "$build" down
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
-Xvfb "$KARV_WINE_DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$artifacts/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$display_number" ] && break
-  sleep 0.1
-done
-export DISPLAY="$KARV_WINE_DISPLAY"
 bash scripts/wine.sh "$build" up
 
 echo "== display tests"

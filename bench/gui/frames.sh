@@ -8,8 +8,8 @@ build=$(realpath "${1:-build}")
 rounds=${2:-3}
 frames=${3:-300}
 if [ -z "${KARV_UNDER_XVFB:-}" ]; then
-  exec env KARV_UNDER_XVFB=1 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x800x24" \
-    bash "$0" "$build" "$rounds" "$frames"
+  exec env KARV_UNDER_XVFB=1 LIBGL_ALWAYS_SOFTWARE=1 \
+    bash "$(dirname "$0")/../../scripts/xvfb_run.sh" bash "$0" "$build" "$rounds" "$frames"
 fi
 echo "load: $(uptime)"
 for round in $(seq "$rounds"); do

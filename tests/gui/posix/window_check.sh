@@ -7,7 +7,7 @@ set -euo pipefail
 smoke=$1
 artifacts=$2
 if [ -z "${KARV_UNDER_XVFB:-}" ]; then
-  exec env KARV_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+  exec env KARV_UNDER_XVFB=1 bash "$(dirname "$0")/../../../scripts/xvfb_run.sh" bash "$0" "$@"
 fi
 mkdir -p "$artifacts"
 work=$(mktemp -d)
