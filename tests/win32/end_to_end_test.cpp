@@ -371,10 +371,13 @@ TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
     EXPECT_EQ(unknown.exit_code, 1);
     EXPECT_EQ(unknown.stderr_text, "error: nowhere: not registered\n");
 
+    // usbipd-win puts itself on PATH; with it nowhere there, karv says how to install it.
     host.set_env("PATH", path_text(host.root / "no-tools"));
-    auto no_wsl = host.run_karv({"delete", "nowhere"});
-    EXPECT_EQ(no_wsl.exit_code, 1);
-    EXPECT_EQ(no_wsl.stderr_text, "error: wsl.exe not found \xE2\x80\x94 is WSL installed?\n");
+    auto no_usbipd = host.run_karv({"usb", "list"});
+    EXPECT_EQ(no_usbipd.exit_code, 1);
+    EXPECT_EQ(no_usbipd.stderr_text,
+              "error: usbipd-win is not installed \xE2\x80\x94 run `winget install --exact "
+              "dorssel.usbipd-win` from an administrator terminal\n");
 }
 
 // Every hidden tool, wsl.exe included, runs on a hidden console of its own: a console program
