@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # karv.exe gui under Wine on the X display of scripts/window_check.sh (which exports
 # KARV_WINE_DISPLAY and DISPLAY and has the display prefix up), against the simulated host: the
-# Windows builds of wsl.exe, netsh.exe, ... in BUILD_DIR/fakebin, beside which karv.exe is
-# placed so that it finds them before Wine's own tools. Checks what a user sees:
+# Windows builds of wsl.exe, netsh.exe, ... that scripts/wine.sh puts in the prefix's system
+# folder, where karv.exe takes Windows' own programs from, and usbipd.exe in BUILD_DIR/fakebin,
+# put on PATH. Checks what a user sees:
 #   - a 980 × 660 window titled "karv 0.3.0" draws (up to 60 s: Wine and Mesa may take long to
 #     the first pixels on a loaded machine);
 #   - the Machines page shows one row for each of the three registered distributions
@@ -72,7 +73,8 @@ machines=3
 
 set_env="set APPDATA=$(windows_path "$root/appdata")&& set USERPROFILE=$(windows_path "$root/profile")"
 set_env+="&& set TMP=$(windows_path "$root/tmp")&& set TEMP=$(windows_path "$root/tmp")"
-bash scripts/wine.sh "$build" run cmd /c "$set_env&& $(windows_path "$(realpath "$build")/fakebin/karv.exe") gui" \
+set_env+="&& set PATH=$(windows_path "$(realpath "$build")/fakebin");%PATH%"
+bash scripts/wine.sh "$build" run cmd /c "$set_env&& $(windows_path "$(realpath "$build")/karv.exe") gui" \
   </dev/null >"$root/out" 2>"$root/err" &
 pid=$!
 

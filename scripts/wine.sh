@@ -76,6 +76,38 @@ wineboot() {
   "${no_aslr[@]}" wineboot "$@"
 }
 
+# The simulated Windows tools of the build (BUILD_DIR/fakebin, once built) go where Windows keeps
+# its own programs, the only place karv.exe takes them from: wsl.exe, netsh.exe, diskpart.exe and
+# schtasks.exe into the prefix's system folder, powershell.exe into its WindowsPowerShell\v1.0,
+# explorer.exe into the Windows folder. Wine has built-in programs under most of these names and
+# runs those over a file of the same name; a native override per name makes it run the file. Wine's
+# own cmd.exe and chcp.com stay: the elevated batches run in them. Wine's own explorer.exe in the
+# system folder stays too, as it runs the desktop of every program of the prefix: the override of
+# explorer.exe names the Windows folder's file alone. A file is replaced by renaming a copy over
+# it, so that a program running it at the time (another test) keeps what it runs.
+fake_places=(
+  "system32/wsl.exe" "system32/netsh.exe" "system32/diskpart.exe" "system32/schtasks.exe"
+  "system32/WindowsPowerShell/v1.0/powershell.exe" "explorer.exe"
+)
+fakebin="$build/fakebin"
+if [ -f "$fakebin/wsl.exe" ]; then
+  WINEDLLOVERRIDES+=";wsl.exe,netsh.exe,diskpart.exe,schtasks.exe,powershell.exe=n"
+  WINEDLLOVERRIDES+=";c:\\windows\\explorer.exe=n"
+fi
+place_tools() {
+  local windows="$WINEPREFIX/drive_c/windows" place source target
+  [ -f "$fakebin/wsl.exe" ] && [ -d "$windows/system32" ] || return 0
+  for place in "${fake_places[@]}"; do
+    source="$fakebin/${place##*/}"
+    target="$windows/$place"
+    if ! cmp -s "$source" "$target"; then
+      mkdir -p "${target%/*}"
+      cp "$source" "$target.$$"
+      mv -f "$target.$$" "$target"
+    fi
+  done
+}
+
 # Every stream on the null device: nothing Wine starts may hold the caller's pipes.
 quietly() {
   "$@" </dev/null >/dev/null 2>&1
@@ -90,14 +122,17 @@ case "$action" in
       quietly wineboot --init
     fi
     quietly wine cmd /c exit
+    place_tools
     ;;
   down)
     quietly wineserver -k || true
     ;;
   run)
+    place_tools
     exec "${no_aslr[@]}" wine "$@"
     ;;
   test)
+    place_tools
     # Wine itself now and then fails a run under load: the program never starts (no output at
     # all) or the Wine process dies on a signal. Such a run is tried once more; a program that
     # ran and failed is never run again.

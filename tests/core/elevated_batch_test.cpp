@@ -173,8 +173,10 @@ TEST(BatchScript, TheUsersVariablesDecideNothing) {
         auto run = [&](const std::vector<BatchCommand>& commands, const std::vector<Args>& undo) {
             auto script = batch_script(commands, log, undo);
             EXPECT_TRUE(script.ok());
-            test::write_file(host.root / "run.cmd",
-                             batch_file_bytes(script.ok() ? *script : std::string(), 437));
+            auto bytes = batch_file_bytes(script.ok() ? *script : std::string(), 437,
+                                          *program_path("chcp.com"));
+            EXPECT_TRUE(bytes.ok());
+            test::write_file(host.root / "run.cmd", bytes.ok() ? *bytes : std::string());
             return host.run_tool("cmd.exe", {"/c", (host.root / "run.cmd").string()}).exit_code;
         };
         EXPECT_EQ(run({{echoargs({"--exit=3"})}, {echoargs({"\u65e5", "ok"})}}, {}), 3);
@@ -287,9 +289,11 @@ TEST(BatchFile, InTheOemCodePageWhenEverythingFitsElseUtf8BehindChcp) {
         {866, cyrillic, "\x8A\xAB\xA0\xA2\xA8\xA0\xE2\xE3\xE0\xA0"},
         {437, "plain", "plain"},
     };
-    // Before the first line of the commands: switch, then stop unless the probe "一" reads as
-    // the one character it is in UTF-8. Nothing else before the decision is beyond ASCII.
-    const std::string check = "chcp 65001 >nul\r\n"
+    // Before the first line of the commands: switch with the system's chcp.com, then stop unless
+    // the probe "一" reads as the one character it is in UTF-8. Nothing else before the decision
+    // is beyond ASCII.
+    const std::string chcp = "C:\\Windows\\system32\\chcp.com";
+    const std::string check = "C:\\Windows\\system32\\chcp.com 65001 >nul\r\n"
                               "set karv_probe=\xE4\xB8\x80\r\n"
                               "if not \"%karv_probe:~1%\"==\"\" exit 86\r\n";
     for (const auto& c : cases) {
@@ -297,11 +301,14 @@ TEST(BatchFile, InTheOemCodePageWhenEverythingFitsElseUtf8BehindChcp) {
         std::string expected =
             c.bytes.empty() ? "@echo off\r\n" + check + "wsl.exe --move \"C:\\" + c.name + "\"\r\n"
                             : "@echo off\r\nwsl.exe --move \"C:\\" + c.bytes + "\"\r\n";
-        EXPECT_EQ(batch_file_bytes(script, c.code_page), expected) << c.code_page << " " << c.name;
+        auto bytes = batch_file_bytes(script, c.code_page, chcp);
+        EXPECT_EQ(bytes.ok() ? *bytes : bytes.error().text(), expected)
+            << c.code_page << " " << c.name;
     }
     // A system whose OEM code page is UTF-8 reads the script as it is.
     std::string utf8 = "@echo off\r\nx " + japanese + "\r\n";
-    EXPECT_EQ(batch_file_bytes(utf8, 65001), utf8);
+    auto bytes = batch_file_bytes(utf8, 65001, chcp);
+    EXPECT_EQ(bytes.ok() ? *bytes : bytes.error().text(), utf8);
 }
 
 // The simulated cmd reads a batch as a console does: in the OEM code page until a chcp line.

@@ -197,6 +197,24 @@ TEST_F(OpenTest, CodeRefusesANameCmdWouldReadAsCommandsBeforeAnythingRuns) {
               (std::vector<Call>{{"code.exe", "--remote", "wsl+Ubuntu 24.04 [old], #2", "~"}}));
 }
 
+// VS Code's launcher is code.cmd and nothing else: with none on PATH, a program named `code`
+// there (an editor of another make, a planted one) is not started in its place.
+TEST_F(OpenTest, WithoutCodeCmdNothingStarts) {
+    auto tools = host.root / "tools";
+    std::filesystem::create_directories(tools);
+    for (const auto& entry : std::filesystem::directory_iterator(KARV_FAKEBIN_DIR))
+        if (entry.path().filename() != "code.cmd")
+            std::filesystem::create_symlink(entry.path(), tools / entry.path().filename());
+    for (const char* name : {"code.exe", "code"})
+        std::filesystem::create_symlink(KARV_FAKEHOST_EXE, tools / name);
+    host.set_env("PATH", tools.string());
+
+    auto code = open_in_code("dev", "~");
+    EXPECT_EQ(code.ok() ? "<started>" : code.error().text(), "code.cmd not found");
+    for (const char* tool : {"cmd.exe", "code.exe"})
+        EXPECT_TRUE(host.calls_of(tool).empty()) << tool;
+}
+
 TEST_F(OpenTest, TerminalAndCodeRefuseANameThatIsNotRegistered) {
     auto terminal = open_terminal("ghost", "~", {});
     ASSERT_FALSE(terminal.ok());

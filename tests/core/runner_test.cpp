@@ -1,4 +1,5 @@
 #include "core/platform/command_line.hpp"
+#include "core/platform/program_lookup.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/process/runner.hpp"
 #include "support/fake_host.hpp"
@@ -329,6 +330,48 @@ TEST(ProgramLookup, SearchOrderAndExeSuffix) {
     // A name with a folder is used as given, with ".exe" when that file exists.
     EXPECT_EQ(platform::find_program((first / "tool").string(), std::nullopt), first / "tool.exe");
     EXPECT_EQ(platform::find_program((first / "other").string(), std::nullopt), first / "other");
+}
+
+// Only PATH's absolute folders are searched: a relative entry would be a folder of whatever the
+// current folder is, and neither that folder nor the running program's own is searched. The
+// programs' own folder here is the tests' build folder, where a program is put for the run.
+TEST(ProgramLookup, NoRelativeEntryNorTheCurrentOrOwnFolder) {
+    test::FakeHost host;
+    auto work = host.root / "work";
+    auto installed = host.root / "installed";
+    auto own = platform::lookup::executable_dir();
+    ASSERT_TRUE(own.has_value());
+    for (const auto& folder : {work, work / "bin", *own})
+        test::write_file(folder / "karv-lookup-planted.exe", "");
+    test::write_file(installed / "karv-lookup-installed.exe", "");
+    const auto started_in = fs::current_path();
+    fs::current_path(work);
+    struct Case {
+        std::string path;
+        std::optional<fs::path> found;
+    };
+    const Case cases[] = {
+        {".", std::nullopt},
+        {"./", std::nullopt},
+        {"bin", std::nullopt},
+        {"\"bin\"", std::nullopt},
+        {"./bin:" + installed.string(), std::nullopt},
+        {"", std::nullopt},
+        // cmd takes the double quotes around an entry off.
+        {"\"" + work.string() + "\"", work / "karv-lookup-planted.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        host.set_env("PATH", c.path);
+        EXPECT_EQ(platform::find_program("karv-lookup-planted", std::nullopt), c.found);
+        EnvList env{{"PATH", c.path}};
+        EXPECT_EQ(platform::find_program("karv-lookup-planted", env), c.found);
+    }
+    host.set_env("PATH", ".:bin:" + installed.string());
+    EXPECT_EQ(platform::find_program("karv-lookup-installed", std::nullopt),
+              installed / "karv-lookup-installed.exe");
+    fs::current_path(started_in);
+    fs::remove(*own / "karv-lookup-planted.exe");
 }
 
 // The command line a Windows child gets; its C runtime must split it back into the arguments.

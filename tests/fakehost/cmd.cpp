@@ -2,7 +2,8 @@
 // line or, when that names a .cmd or .bat file, the batch script line by line, with cmd's own
 // reading of each line (see cmd_syntax.hpp). Programs are looked up in PATH with PATHEXT and
 // started with their standard handles as the redirections say; what a command writes is also
-// put into calls.log as text, decoded. Built in: echo, rem, set, if, exit, start, cd, chcp.
+// put into calls.log as text, decoded. Built in: echo, rem, set, if, exit, start, cd, chcp (and
+// chcp.com found as a program acts as chcp does, on this cmd's own code page).
 //
 // Switch "chcp": "refuse" makes "chcp <number>" answer "Invalid code page" with errorlevel 1, as
 // Wine's cmd.exe does without a console; "stay" makes it answer as if it had switched while the
@@ -456,7 +457,7 @@ class Interpreter {
         finish_streams(streams, pipe_output);
     }
 
-    void builtin_chcp(std::string_view text, Streams& streams) {
+    void builtin_chcp(std::string_view text, const Streams& streams) {
         auto value = std::string(trim(text));
         if (!value.empty() && std::all_of(value.begin(), value.end(),
                                           [](unsigned char c) { return std::isdigit(c) != 0; })) {
@@ -545,6 +546,15 @@ class Interpreter {
             errorlevel_ = 9009;
             return;
         }
+        // chcp.com switches the code page of the console that this cmd shares, and so the one
+        // this cmd reads its batch in: the stand-in keeps that in itself. A planted copy runs as
+        // a program, so that it leaves its trace.
+        std::error_code ec;
+        if (lower(karv::path_text(program->filename())) == "chcp.com" &&
+            !fs::exists(program->parent_path() / "planted-runs.log", ec)) {
+            builtin_chcp(words.rest, streams);
+            return;
+        }
         auto ext = lower(karv::path_text(program->extension()));
         if (ext == ".cmd" || ext == ".bat") {
             std::vector<std::string> args{karv::path_text(*program)};
@@ -626,6 +636,14 @@ int run(const ToolArgs& args) {
 }
 
 FAKE_TOOL("cmd.exe", run);
+
+// chcp.com started by itself, outside a console's cmd: it only tells the code page.
+int chcp(const ToolArgs&) {
+    write_out("Active code page: " + std::to_string(karv::platform::oem_code_page()) + "\r\n");
+    return 0;
+}
+
+FAKE_TOOL("chcp.com", chcp);
 
 // A program that only shows what it was given: one argument per line, each between "[" and
 // "]". An argument "--exit=N" makes it exit with N. Used to check cmd's reading of lines.

@@ -86,7 +86,7 @@ int run_tool(const std::vector<std::string>& words) {
         name = fake::lower(args.front());
         args.erase(args.begin());
     }
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".exe")
+    if (!karv::path_from_utf8(name).has_extension())
         name += ".exe";
     auto it = fake::tools().find(name);
     if (it == fake::tools().end()) {

@@ -15,8 +15,8 @@ trap 'rm -rf "$work"' EXIT
 folder="$work/Zoë Ørsted"
 mkdir -p "$folder/profile"
 # The batch itself is ASCII; it names the profile through its own folder (%~dp0). There is no
-# wsl.exe beside this karv.exe or on Wine's PATH, so `delete` fails with its own message.
-printf '@echo off\r\nset "USERPROFILE=%%~dp0profile"\r\n"%%KARV_EXE%%" vm --processors 4\r\n"%%KARV_EXE%%" vm\r\n"%%KARV_EXE%%" delete nowhere\r\n' \
+# usbipd.exe on Wine's PATH, so `usb list` fails with its own message.
+printf '@echo off\r\nset "USERPROFILE=%%~dp0profile"\r\n"%%KARV_EXE%%" vm --processors 4\r\n"%%KARV_EXE%%" vm\r\n"%%KARV_EXE%%" usb list\r\n' \
   >"$folder/run.cmd"
 windows_path() {
   local path="Z:$1"
@@ -42,7 +42,7 @@ expect() {
 expect "Zoë Ørsted"
 expect "written — run"
 expect "processors=4"
-expect "error: wsl.exe not found — is WSL installed?"
+expect "error: usbipd-win is not installed — run"
 if grep -qF $'\xEF\xBF\xBD' <<<"$shown"; then
   echo "the terminal shows U+FFFD: a character was split" >&2
   failed=1

@@ -101,9 +101,7 @@ TEST_F(WindowsDoubleByte, ATemporaryFolderCmdWouldMisreadRunsNothing) {
     fs::create_directories(temp);
     host.set_env("TMP", path_text(temp));
     host.set_env("TEMP", path_text(temp));
-    auto karv = [](const std::vector<std::string>& args) {
-        return win32_test::karv_beside_fakes(args); // before Wine's own netsh.exe
-    };
+    auto karv = [](const std::vector<std::string>& args) { return win32_test::karv_exe(args); };
 
     for (const std::string value : {"x", "x\"&pwned&\""}) {
         SCOPED_TRACE(value);

@@ -35,7 +35,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using win32_test::karv_beside_fakes;
+using win32_test::karv_exe;
 
 constexpr const char* image_route =
     "/wsl/releases/noble/current/ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz";
@@ -91,7 +91,7 @@ class WindowsEndToEnd : public ::testing::Test {
         EXPECT_TRUE(platform::delete_credential(platform::proxy_credential_target).ok());
     }
 
-    RunOutput karv(const std::vector<std::string>& args) const { return karv_beside_fakes(args); }
+    RunOutput karv(const std::vector<std::string>& args) const { return karv_exe(args); }
     fs::path seed(const std::string& name) const {
         return host.profile / ".cloud-init" / path_from_utf8(name + ".user-data");
     }
@@ -305,7 +305,7 @@ class WindowsEndToEndOemFolders : public ::testing::Test {
     }
     void TearDown() override { forget_registry_records({dev}); }
 
-    RunOutput karv(const std::vector<std::string>& args) const { return karv_beside_fakes(args); }
+    RunOutput karv(const std::vector<std::string>& args) const { return karv_exe(args); }
     // Compacts dev's 8 KB disk to 1 KB through diskpart alone (no Optimize-VHD on this host),
     // whose script lies in `temporary`, a folder that is empty again afterwards.
     void expect_compacted(const fs::path& disk, const fs::path& temporary) {
@@ -371,10 +371,13 @@ TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
     EXPECT_EQ(unknown.exit_code, 1);
     EXPECT_EQ(unknown.stderr_text, "error: nowhere: not registered\n");
 
+    // usbipd-win puts itself on PATH; with it nowhere there, karv says how to install it.
     host.set_env("PATH", path_text(host.root / "no-tools"));
-    auto no_wsl = host.run_karv({"delete", "nowhere"});
-    EXPECT_EQ(no_wsl.exit_code, 1);
-    EXPECT_EQ(no_wsl.stderr_text, "error: wsl.exe not found \xE2\x80\x94 is WSL installed?\n");
+    auto no_usbipd = host.run_karv({"usb", "list"});
+    EXPECT_EQ(no_usbipd.exit_code, 1);
+    EXPECT_EQ(no_usbipd.stderr_text,
+              "error: usbipd-win is not installed \xE2\x80\x94 run `winget install --exact "
+              "dorssel.usbipd-win` from an administrator terminal\n");
 }
 
 // Every hidden tool, wsl.exe included, runs on a hidden console of its own: a console program
@@ -383,12 +386,12 @@ TEST(WindowsEndToEndFailures, ReachTheConsoleAsUtf8) {
 TEST(WindowsEndToEndFailures, EveryHiddenToolRunsOnAConsoleOfItsOwn) {
     test::FakeHost host;
     host.set_switch("log-console", "");
-    auto list = karv_beside_fakes({"list"});
+    auto list = karv_exe({"list"});
     EXPECT_EQ(list.exit_code, 0) << list.stderr_text;
     EXPECT_EQ(list.stdout_text, "No WSL distributions registered.\n");
-    auto forwards = karv_beside_fakes({"forward", "list"});
+    auto forwards = karv_exe({"forward", "list"});
     EXPECT_EQ(forwards.exit_code, 0) << forwards.stderr_text;
-    auto disks = karv_beside_fakes({"disks"});
+    auto disks = karv_exe({"disks"});
     EXPECT_EQ(disks.exit_code, 0) << disks.stderr_text;
     auto logged = host.logged_text();
     EXPECT_THAT(logged, Contains("wsl.exe: a console"));
@@ -427,7 +430,7 @@ TEST(WindowsEndToEndFailures, AFailingListingToolIsAnErrorNeverAnEmptyList) {
     };
     for (const auto& c : cases) {
         host.set_switch("fault-" + c.tool, c.rule);
-        auto out = karv_beside_fakes(c.command);
+        auto out = karv_exe(c.command);
         EXPECT_EQ(out.exit_code, 1) << c.rule;
         EXPECT_EQ(out.stdout_text, "") << c.rule;
         EXPECT_THAT(out.stderr_text, StartsWith(c.error_start)) << c.rule;

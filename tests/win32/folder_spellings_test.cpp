@@ -134,7 +134,7 @@ class WindowsFolderSpellings : public win32_test::RegisteredNames {
         RegisteredNames::TearDown();
     }
     RunOutput karv(const std::vector<std::string>& args) const {
-        return win32_test::karv_beside_fakes(args);
+        return win32_test::karv_exe(args);
     }
     // A link at `link` to `target`, removed when the test ends.
     void link(const fs::path& target, const fs::path& at) {

@@ -1,17 +1,25 @@
-// What karv.exe starts comes from where its program lookup finds it, and runs as written, under
-// Wine with Wine's own cmd.exe:
-// - started from a folder that holds programs named as the tools it runs (a downloads folder,
-//   a project checked out from anywhere), none of them runs, however the tool is started:
-//   directly, through cmd.exe (the terminal's wsl.exe, VS Code's code.cmd), or in an elevated
-//   batch (netsh, diskpart, usbipd, and the elevated cmd.exe itself). Each planted program is a
-//   copy of the simulated host that only records that it ran;
+// What karv.exe starts comes from where its makers install it, and runs as written, under Wine
+// with Wine's own cmd.exe:
+// - Windows' own programs only from the system folder (the Windows folder for explorer.exe),
+//   where scripts/wine.sh puts the simulated ones; usbipd.exe, wt.exe and code.cmd only from
+//   PATH's absolute folders;
+// - karv.exe saved in a downloads folder next to programs named as the tools it runs (a browser
+//   saves every download there without asking) runs none of them, run from that folder or from
+//   another, however the tool is started: directly, through cmd.exe (the terminal's wsl.exe,
+//   VS Code's code.cmd), or in an elevated batch (netsh, diskpart, usbipd, and the elevated
+//   cmd.exe itself); nor does a relative PATH entry (".", ".\", "bin") bring in the programs of
+//   the current folder. Each planted program is a copy of the simulated host that only records
+//   that it ran;
+// - with no code.cmd anywhere, `code` says so and starts nothing;
 // - a user's variable named ERRORLEVEL, which cmd reads in place of the last exit code, neither
 //   hides a failure of an elevated batch nor runs what it holds.
 
+#include "core/platform/program_lookup.hpp"
 #include "core/text/path_text.hpp"
 #include "support/fake_host.hpp"
 #include "win32_support.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -31,19 +39,26 @@ using ::testing::Not;
 class WindowsLaunchedPrograms : public ::testing::Test {
   protected:
     test::FakeHost host;
-    const fs::path planted = host.root / "downloads";
-    const fs::path runs = planted / "planted-runs.log";
+    const fs::path downloads =
+        host.root / path_from_utf8("Jos\u00e9 M\u00fcller") / path_from_utf8("Downloads");
+    const fs::path elsewhere = host.root / "elsewhere";
+    const fs::path saved_karv = downloads / "karv.exe";
     const std::string dev = win32_test::unique_name("dev-");
     fs::path started_in;
 
     void SetUp() override {
-        fs::create_directories(planted);
-        for (const char* tool : {"netsh.exe", "diskpart.exe", "wsl.exe", "code.exe", "cmd.exe",
-                                 "powershell.exe", "usbipd.exe"})
-            fs::copy_file(path_from_utf8(KARV_FAKEHOST_EXE), planted / path_from_utf8(tool));
-        test::write_file(planted / "code.cmd",
-                         "@echo off\r\necho code.cmd %*>>\"%~dp0planted-runs.log\"\r\n");
-        test::write_file(runs, "");
+        for (const auto& folder : {downloads, downloads / "bin"}) {
+            fs::create_directories(folder);
+            for (const char* tool :
+                 {"netsh.exe", "diskpart.exe", "usbipd.exe", "cmd.exe", "schtasks.exe",
+                  "powershell.exe", "wsl.exe", "wt.exe", "chcp.com", "explorer.exe", "code.exe"})
+                fs::copy_file(path_from_utf8(KARV_FAKEHOST_EXE), folder / path_from_utf8(tool));
+            test::write_file(folder / "code.cmd",
+                             "@echo off\r\necho code.cmd %*>>\"%~dp0planted-runs.log\"\r\n");
+            test::write_file(folder / "planted-runs.log", "");
+        }
+        fs::create_directories(elsewhere);
+        fs::copy_file(path_from_utf8(KARV_EXE), saved_karv);
         // Wine gives every process a full administrator token: the simulated tools are told
         // that their caller is elevated.
         host.set_env("KARV_HOST_ELEVATED", "1");
@@ -58,77 +73,120 @@ class WindowsLaunchedPrograms : public ::testing::Test {
         host.run_tool("wsl.exe", {"--unregister", dev});
     }
 
-    // karv.exe beside the simulated tools (before Wine's own netsh.exe), started from the
-    // folder of planted programs.
-    RunOutput karv_from_planted(const std::vector<std::string>& args) const {
-        fs::current_path(planted);
-        auto out = win32_test::karv_beside_fakes(args);
+    // `program` started from `folder`.
+    RunOutput run_in(const fs::path& folder, const std::string& program,
+                     const std::vector<std::string>& args) const {
+        fs::current_path(folder);
+        Args argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto out = run_captured(argv);
         fs::current_path(started_in);
-        return out;
+        EXPECT_TRUE(out.ok()) << out.error().text();
+        return out.ok() ? std::move(out).value() : RunOutput{};
     }
-    std::string planted_runs() const { return test::read_file(runs); }
-    fs::path fake_tool(const std::string& name) const {
-        return path_from_utf8(KARV_FAKEBIN_DIR) / path_from_utf8(name);
+    std::string planted_runs() const {
+        return test::read_file(downloads / "planted-runs.log") +
+               test::read_file(downloads / "bin" / "planted-runs.log");
+    }
+    // A detached start's program, waited for: true once `tool` was called with `first` as its
+    // first argument.
+    bool started(const std::string& tool, const std::string& first) const {
+        for (int i = 0; i < 500; ++i) {
+            for (const auto& call : host.calls_of(tool))
+                if (call.size() > 1 && call[1] == first)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 };
 
-TEST_F(WindowsLaunchedPrograms, ElevatedBatchesRunNoProgramOfTheCurrentFolder) {
-    auto add = karv_from_planted({"forward", "add", dev, "8080"});
-    EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
-    EXPECT_THAT(host.calls_of("netsh.exe"),
-                Contains(ElementsAre("netsh.exe", "interface", "portproxy", "add", "v4tov4",
-                                     "listenaddress=0.0.0.0", "listenport=8080", HasSubstr("="),
-                                     "connectport=8080")));
+TEST_F(WindowsLaunchedPrograms, KarvSavedInDownloadsRunsNoneOfThePlantedPrograms) {
+    const std::string saved = path_text(saved_karv);
+    for (const auto& folder : {downloads, elsewhere}) {
+        SCOPED_TRACE(path_text(folder));
+        fs::remove(host.state / "calls.log");
+        host.set_running(dev);
+        // Elevated batches: cmd.exe itself, netsh, diskpart, usbipd.
+        auto add = run_in(folder, saved, {"forward", "add", dev, "8080"});
+        EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
+        EXPECT_THAT(host.calls_of("netsh.exe"),
+                    Contains(ElementsAre("netsh.exe", "interface", "portproxy", "add", "v4tov4",
+                                         "listenaddress=0.0.0.0", "listenport=8080", HasSubstr("="),
+                                         "connectport=8080")));
+        EXPECT_EQ(run_in(folder, saved, {"forward", "remove", "8080"}).exit_code, 0);
 
-    host.set_switch("compacted-size", "1024");
-    auto compact = karv_from_planted({"compact", dev});
-    EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
-    EXPECT_EQ(host.calls_of("diskpart.exe").size(), 1u);
-    host.set_running(dev); // compact shut WSL down
+        host.set_switch("compacted-size", "1024");
+        auto compact = run_in(folder, saved, {"compact", dev});
+        EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
+        EXPECT_EQ(host.calls_of("diskpart.exe").size(), 1u);
+        host.set_running(dev); // compact shut WSL down
 
-    test::write_file(host.state / "usbipd.json",
-                     R"({"devices": [{"busid": "1-4", "vid_pid": "1a86:7523",
-                         "description": "USB Serial Converter", "guid": null, "client": null}]})");
-    auto attach = karv_from_planted({"usb", "attach", "--distribution", dev, "1-4"});
-    EXPECT_EQ(attach.exit_code, 0) << attach.stderr_text;
-    EXPECT_THAT(host.calls_of("usbipd.exe"),
-                Contains(ElementsAre("usbipd.exe", "bind", "--busid", "1-4")));
+        test::write_file(host.state / "usbipd.json",
+                         R"({"devices": [{"busid": "1-4", "vid_pid": "1a86:7523",
+                             "description": "USB Serial Converter", "guid": null, "client": null}]})");
+        auto attach = run_in(folder, saved, {"usb", "attach", "--distribution", dev, "1-4"});
+        EXPECT_EQ(attach.exit_code, 0) << attach.stderr_text;
+        EXPECT_THAT(host.calls_of("usbipd.exe"),
+                    Contains(ElementsAre("usbipd.exe", "bind", "--busid", "1-4")));
 
-    EXPECT_EQ(planted_runs(), "");
+        // Started directly: wsl.exe, netsh, schtasks, and powershell for the disks.
+        EXPECT_EQ(run_in(folder, saved, {"list"}).exit_code, 0);
+        EXPECT_EQ(run_in(folder, saved, {"forward", "list"}).exit_code, 0);
+        EXPECT_EQ(run_in(folder, saved, {"task", "list"}).exit_code, 0);
+        EXPECT_FALSE(host.calls_of("schtasks.exe").empty());
+        EXPECT_EQ(run_in(folder, saved, {"disks"}).exit_code, 0);
+        EXPECT_FALSE(host.calls_of("powershell.exe").empty());
+
+        // Windows Terminal gets wsl.exe by its path in the system folder.
+        EXPECT_EQ(run_in(folder, saved, {"terminal", dev}).exit_code, 0);
+        EXPECT_TRUE(started("wt.exe", "new-tab"));
+        auto tab = win32_test::first_call_of(host, "wt.exe");
+        tab.resize(std::max<std::size_t>(tab.size(), 5));
+        std::error_code ec;
+        EXPECT_TRUE(fs::equivalent(path_from_utf8(tab[4]),
+                                   *platform::lookup::system_folder() / "wsl.exe", ec))
+            << tab[4];
+        EXPECT_EQ(run_in(folder, saved, {"code", dev}).exit_code, 0);
+        EXPECT_TRUE(started("code.exe", "--remote"));
+        EXPECT_EQ(run_in(folder, saved, {"open", dev}).exit_code, 0);
+        EXPECT_TRUE(started("explorer.exe", "\\\\wsl.localhost\\" + dev));
+        EXPECT_EQ(planted_runs(), "");
+    }
 }
 
-TEST_F(WindowsLaunchedPrograms, TerminalAndCodeRunNoProgramOfTheCurrentFolder) {
-    // Windows Terminal gets wsl.exe by the path the lookup found (karv.exe's own folder here).
-    auto terminal = karv_from_planted({"terminal", dev});
-    EXPECT_EQ(terminal.exit_code, 0) << terminal.stderr_text;
-    auto tab = win32_test::first_call_of(host, "wt.exe");
-    ASSERT_GE(tab.size(), 6u);
-    std::error_code ec;
-    EXPECT_TRUE(fs::equivalent(path_from_utf8(tab[4]), fake_tool("wsl.exe"), ec)) << tab[4];
-
-    // Without it, cmd.exe's `start` runs wsl.exe in a console of its own.
-    host.without_wt();
-    auto console = karv_from_planted({"terminal", dev});
-    EXPECT_EQ(console.exit_code, 0) << console.stderr_text;
-    bool shell_started = false;
-    for (int i = 0; i < 500 && !shell_started; ++i) {
-        for (const auto& call : host.calls_of("wsl.exe"))
-            shell_started = shell_started || (call.size() > 2 && call[1] == "-d");
-        if (!shell_started)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// ".", ".\" or "bin" on PATH would be folders of whatever the current folder is: none is searched.
+TEST_F(WindowsLaunchedPrograms, RelativePathEntriesBringInNoProgramOfTheCurrentFolder) {
+    const std::string rest = std::string(KARV_FAKEBIN_DIR) + ";" + KARV_FAKEBIN_WT_DIR + ";" +
+                             platform::get_env("PATH").value_or("");
+    for (const std::string entry : {".", ".\\", "bin", "\"bin\"", ".\\bin"}) {
+        SCOPED_TRACE(entry);
+        host.set_env("PATH", entry + ";" + rest);
+        fs::remove(host.state / "calls.log");
+        EXPECT_EQ(run_in(downloads, KARV_EXE, {"list"}).exit_code, 0);
+        EXPECT_FALSE(host.calls_of("wsl.exe").empty());
+        auto usb = run_in(downloads, KARV_EXE, {"usb", "list"});
+        EXPECT_EQ(usb.exit_code, 0) << usb.stderr_text;
+        EXPECT_FALSE(host.calls_of("usbipd.exe").empty());
+        EXPECT_EQ(run_in(downloads, KARV_EXE, {"terminal", dev}).exit_code, 0);
+        EXPECT_TRUE(started("wt.exe", "new-tab"));
+        EXPECT_EQ(run_in(downloads, KARV_EXE, {"code", dev}).exit_code, 0);
+        EXPECT_TRUE(started("code.exe", "--remote"));
+        EXPECT_EQ(planted_runs(), "");
     }
-    EXPECT_TRUE(shell_started);
+}
 
-    auto code = karv_from_planted({"code", dev});
-    EXPECT_EQ(code.exit_code, 0) << code.stderr_text;
-    EXPECT_THAT(win32_test::first_call_of(host, "code.exe"),
-                ElementsAre("code.exe", "--remote", "wsl+" + dev, "~"));
-
-    // Programs started directly: wsl.exe for the list, netsh for the forwards.
-    EXPECT_EQ(karv_from_planted({"list"}).exit_code, 0);
-    EXPECT_EQ(karv_from_planted({"forward", "list"}).exit_code, 0);
-
-    EXPECT_EQ(planted_runs(), "");
+// VS Code's launcher is code.cmd and nothing else: a program named `code` on PATH (an editor of
+// another make, a planted one) is not started in its place.
+TEST_F(WindowsLaunchedPrograms, WithoutCodeCmdCodeSaysSoAndStartsNothing) {
+    auto tools = host.root / "tools";
+    fs::create_directories(tools);
+    fs::copy_file(path_from_utf8(KARV_FAKEHOST_EXE), tools / "code.exe");
+    host.set_env("PATH", path_text(tools) + ";" + KARV_FAKEBIN_WT_DIR);
+    auto code = run_in(elsewhere, KARV_EXE, {"code", dev});
+    EXPECT_EQ(code.exit_code, 1);
+    EXPECT_EQ(code.stderr_text, "error: code.cmd not found\n");
+    EXPECT_TRUE(host.calls_of("code.exe").empty());
 }
 
 // "setx ERRORLEVEL ..." puts the variable into every process the user starts, the elevated
@@ -141,7 +199,7 @@ TEST_F(WindowsLaunchedPrograms, AUserVariableNamedErrorlevelDecidesNothing) {
         SCOPED_TRACE(value);
         host.set_env("ERRORLEVEL", value);
         host.set_switch("netsh-add-fails");
-        auto failed = win32_test::karv_beside_fakes({"forward", "add", dev, "8081"});
+        auto failed = win32_test::karv_exe({"forward", "add", dev, "8081"});
         EXPECT_EQ(failed.exit_code, 1);
         EXPECT_EQ(failed.stderr_text, "error: could not add the forwarding rule \xE2\x80\x94 The "
                                       "parameter is incorrect.\n");
@@ -151,10 +209,10 @@ TEST_F(WindowsLaunchedPrograms, AUserVariableNamedErrorlevelDecidesNothing) {
         EXPECT_THAT(test::read_file(settings), Not(HasSubstr("8081")));
 
         host.clear_switch("netsh-add-fails");
-        auto added = win32_test::karv_beside_fakes({"forward", "add", dev, "8081"});
+        auto added = win32_test::karv_exe({"forward", "add", dev, "8081"});
         EXPECT_EQ(added.exit_code, 0) << added.stderr_text;
         EXPECT_THAT(test::read_file(settings), HasSubstr("8081"));
-        EXPECT_EQ(win32_test::karv_beside_fakes({"forward", "remove", "8081"}).exit_code, 0);
+        EXPECT_EQ(win32_test::karv_exe({"forward", "remove", "8081"}).exit_code, 0);
     }
     EXPECT_TRUE(host.calls_of("pwned.exe").empty());
 }

@@ -4,6 +4,7 @@
 
 #include "core/platform/environment.hpp"
 #include "core/platform/process.hpp"
+#include "core/platform/program_lookup.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/process/runner.hpp"
 #include "core/text/path_text.hpp"
@@ -179,20 +180,44 @@ TEST(Win32Process, BareNamesGetExeAndAreLookedUpOnThePathOfTheList) {
     EXPECT_FALSE(platform::find_program("karv-w32-tool", std::nullopt).has_value());
 }
 
-TEST(Win32Process, TheSystemFolderComesBeforeThePath) {
+// Windows' own programs come only from where Windows keeps them, as it names those folders when
+// asked: not from a PATH (the child's or the current one), nor from the folders that SystemRoot
+// or windir name, which any program can set for its children.
+TEST(Win32Process, WindowsOwnProgramsComeOnlyFromTheSystemFolders) {
     auto scratch = win32_test::scratch_dir();
-    fs::copy_file(path_from_utf8(child_exe()), scratch.path() / "cmd.exe");
+    for (const char* name : {"cmd.exe", "netsh.exe", "explorer.exe", "chcp.com"})
+        fs::copy_file(path_from_utf8(child_exe()), scratch.path() / path_from_utf8(name));
+    fs::create_directories(scratch.path() / "System32");
     EnvList env = {{"PATH", path_text(scratch.path())}};
-    auto found = platform::find_program("cmd", env);
-    ASSERT_TRUE(found.has_value());
-    EXPECT_TRUE(fs::equivalent(*found, scratch.path() / "cmd.exe"));
-    // Without a list, the system's own cmd.exe wins over one placed on PATH.
     auto saved = platform::get_env("PATH");
+    auto saved_root = platform::get_env("SystemRoot");
+    auto saved_windir = platform::get_env("windir");
     platform::set_env("PATH", path_text(scratch.path()) + ";" + saved.value_or(""));
-    auto system = platform::find_program("cmd", std::nullopt);
+    platform::set_env("SystemRoot", path_text(scratch.path()));
+    platform::set_env("windir", path_text(scratch.path()));
+    auto system = *platform::lookup::system_folder();
+    struct Case {
+        const char* name;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"cmd", system / "cmd.exe"},
+        {"netsh", system / "netsh.exe"},
+        {"chcp.com", system / "chcp.com"},
+        {"powershell", system / "WindowsPowerShell" / "v1.0" / "powershell.exe"},
+        {"explorer.exe", system.parent_path() / "explorer.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& given : {std::optional<EnvList>(env), std::optional<EnvList>()}) {
+            auto found = platform::find_program(c.name, given);
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(path_text(*found), path_text(c.expected));
+        }
+    }
     platform::set_env("PATH", saved.value_or(""));
-    ASSERT_TRUE(system.has_value());
-    EXPECT_FALSE(fs::equivalent(*system, scratch.path() / "cmd.exe")) << path_text(*system);
+    platform::set_env("SystemRoot", saved_root.value_or(""));
+    platform::set_env("windir", saved_windir.value_or(""));
 }
 
 TEST(Win32Process, DetachedChildRunsWithoutBeingWaitedFor) {

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the Windows tests: the child program, scratch folders and karv.exe beside
+// Shared pieces of the Windows tests: the child program, scratch folders and karv.exe against
 // the simulated tools.
 
 #include "core/process/runner.hpp"
@@ -34,10 +34,10 @@ inline TempDir scratch_dir() {
     return std::move(dir).value();
 }
 
-// karv.exe beside the simulated tools, so that they come before Wine's own tools of the same
-// names (netsh.exe, schtasks.exe, …) in the system folder.
-inline RunOutput karv_beside_fakes(const std::vector<std::string>& args) {
-    Args argv{KARV_BESIDE_FAKES_EXE};
+// karv.exe in its build folder. It takes the simulated tools that stand for Windows' own programs
+// from the Wine prefix's system folder, where scripts/wine.sh puts them, and the others from PATH.
+inline RunOutput karv_exe(const std::vector<std::string>& args) {
+    Args argv{KARV_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     auto out = run_captured(argv);
     EXPECT_TRUE(out.ok()) << out.error().text();

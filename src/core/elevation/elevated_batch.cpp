@@ -125,7 +125,8 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
     return script;
 }
 
-std::string batch_file_bytes(std::string_view script, unsigned code_page) {
+Result<std::string> batch_file_bytes(std::string_view script, unsigned code_page,
+                                     const std::string& chcp) {
     if (auto bytes = platform::utf8_to_code_page(script, code_page))
         return std::move(*bytes);
     // Read in any other code page, the UTF-8 lines are other characters, and in a double-byte
@@ -137,7 +138,10 @@ std::string batch_file_bytes(std::string_view script, unsigned code_page) {
     // to the decision is ASCII, read alike in every code page: the answer is the exit code
     // alone, since naming a file for it would take the temporary folder's path, which may be
     // neither ASCII nor safe to name through %~dp0.
-    std::string check = "chcp 65001 >nul";
+    auto chcp_line = cmd_command_line({chcp, "65001"}, CmdContext::BatchFile);
+    if (!chcp_line)
+        return std::move(chcp_line).error();
+    std::string check = *chcp_line + " >nul";
     check += kEnd;
     check += "set karv_probe=\xE4\xB8\x80";
     check += kEnd;
@@ -187,6 +191,10 @@ Result<ElevatedRun> run_elevated_batch(std::string_view tag,
     auto cmd = program_path("cmd.exe");
     if (!cmd)
         return std::move(cmd).error();
+    // A batch beyond the OEM code page switches it with chcp.com, named like every other program.
+    auto chcp = program_path("chcp.com");
+    if (!chcp)
+        return std::move(chcp).error();
     std::vector<BatchCommand> named = commands;
     for (auto& command : named) {
         auto args = named_by_full_path(std::move(command.args));
@@ -215,7 +223,10 @@ Result<ElevatedRun> run_elevated_batch(std::string_view tag,
         return std::move(script).error();
     unsigned code_page = platform::oem_code_page();
     bool probed = !platform::utf8_to_code_page(*script, code_page);
-    KARV_TRY(write_file_bytes(script_path, batch_file_bytes(*script, code_page)));
+    auto bytes = batch_file_bytes(*script, code_page, *chcp);
+    if (!bytes)
+        return std::move(bytes).error();
+    KARV_TRY(write_file_bytes(script_path, *bytes));
 
     // The user's temporary folder may hold characters cmd reads as its own ("R&D"): the path
     // goes to cmd in its own quoting, not the C runtime's.

@@ -57,14 +57,18 @@ Result<std::string> batch_script(const std::vector<BatchCommand>& commands,
 // takes it but goes on reading the file in the OEM code page). So the script is written in
 // `code_page` when every character of it has its own form there (no "chcp" line then),
 // otherwise as UTF-8 with these lines after the first two ("@echo off", "set ERRORLEVEL="):
-//   chcp 65001 >nul
+//   <chcp> 65001 >nul
 //   set karv_probe=一
 //   if not "%karv_probe:~1%"=="" exit 86
 // which end the batch with the code 86 before its first command unless cmd read the probe
-// as the one character it is in UTF-8. Nothing up to that decision but the probe's character
-// is beyond ASCII: a script starts with "@echo off" (a script without the second line gets the
-// probe after its first).
-std::string batch_file_bytes(std::string_view script, unsigned code_page);
+// as the one character it is in UTF-8. `chcp` is the full path of chcp.com (in the system
+// folder), written as cmd_command_line writes a program. Nothing up to that decision but the
+// probe's character is beyond ASCII: a script starts with "@echo off" (a script without the
+// second line gets the probe after its first). A system folder beyond ASCII would be misread
+// before the switch; chcp.com is then not found, and the probe stops the batch all the same.
+// Error: the Process error of cmd_command_line for a `chcp` that cmd cannot carry.
+Result<std::string> batch_file_bytes(std::string_view script, unsigned code_page,
+                                     const std::string& chcp);
 
 // The log of command n of a batch whose log is `log_path` ("<tag>.log" gives "<tag>.n.log"), and
 // the mark the batch leaves when that command fails ("<tag>.n.failed").
@@ -74,17 +78,19 @@ std::filesystem::path step_failed_path(const std::filesystem::path& log_path, st
 // Runs the commands as one elevated batch in a working folder "<tag>-XXXXXX" of the user's
 // temporary folder (script "<tag>.cmd" in the bytes batch_file_bytes gives for the system's OEM
 // code page, logs "<tag>.n.log"), removed on every way out. The elevated program is cmd.exe
-// with cmd_script_parameters of the script's path; it works in the system folder. cmd.exe and
-// every program of the batch are named by the full path that find_program gives, so nothing is
-// looked for in the current folder. `undo` makes the batch all or nothing (see batch_script).
+// with cmd_script_parameters of the script's path; it works in the system folder. cmd.exe,
+// chcp.com and every program of the batch are named by the full path that find_program gives
+// (Windows' own programs in the system folder, any other in an absolute folder of PATH), so
+// nothing is looked for in the current folder or beside karv.exe. `undo` makes the batch all
+// or nothing (see batch_script).
 // The result: stdout_text is the commands' logs, each decoded, in their order (empty when none
 // can be read); when the exit code is not 0, stderr_text is the log of the command that failed
 // first (the whole text when no command left its failure mark), else empty; exit_code is the
 // elevated cmd.exe's.
 // A non-zero exit code is no error: the caller builds its own message, usually followed by
 // " — " and error_head of the result.
-// Errors: "{} not found" (Process) for cmd.exe or a program found nowhere, before anything is
-// written or elevated; the Io error of the folder or script; the errors of elevation
+// Errors: "{} not found" (Process) for cmd.exe, chcp.com or a program found nowhere, before
+// anything is written or elevated; the Io error of the folder or script; the errors of elevation
 // ("administrator permission was declined", "could not elevate cmd.exe (error N)"); the Process
 // error of an argument that cmd cannot carry (nothing elevated then); the Process error "nothing
 // was run: cmd.exe did not read the batch as UTF-8 (code page 65001), and code page N cannot hold

@@ -2,18 +2,14 @@
 
 #include "core/elevation/command_line.hpp"
 #include "core/platform/command_line_launch.hpp"
-#include "core/platform/program_lookup.hpp"
+#include "core/platform/process.hpp"
 #include "core/process/runner.hpp"
-#include "core/text/path_text.hpp"
 #include "core/wsl/wsl.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <fmt/format.h>
 
 namespace karv {
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::string_view kUncRoot = "\\\\wsl.localhost";
@@ -43,18 +39,6 @@ Status start_through_cmd(const Args& args) {
         return Error::process(fmt::format("cmd.exe: {}", failure->text));
     }
     return success();
-}
-
-bool is_file_entry(const fs::path& path) {
-    std::error_code ec;
-    auto status = fs::status(path, ec);
-    if (ec && status.type() != fs::file_type::not_found) {
-        // A link that cannot be followed (an app execution alias) is judged by itself.
-        status = fs::symlink_status(path, ec);
-        if (ec)
-            return false;
-    }
-    return fs::exists(status) && !fs::is_directory(status);
 }
 
 } // namespace
@@ -114,26 +98,7 @@ std::string escape_for_terminal(std::string_view argument) {
 }
 
 bool windows_terminal_on_path() {
-    auto path = platform::get_env("PATH");
-    if (!path)
-        return false;
-    std::string_view list = *path;
-    char separator = platform::lookup::path_separator();
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(separator, start);
-        if (end == std::string_view::npos)
-            end = list.size();
-        std::string_view folder = list.substr(start, end - start);
-        start = end + 1;
-        if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
-            folder = folder.substr(1, folder.size() - 2);
-        if (folder.empty())
-            continue;
-        if (is_file_entry(path_from_utf8(folder) / "wt.exe"))
-            return true;
-    }
-    return false;
+    return platform::find_program("wt.exe", std::nullopt).has_value();
 }
 
 Status open_in_explorer(std::string_view name, std::string_view path) {
@@ -163,7 +128,7 @@ Status open_in_code(std::string_view name, std::string_view directory) {
                                          "name holds any of \" & | < > ^ % !",
                                          directory));
     KARV_TRY(require_registered(name));
-    // VS Code puts its launcher, a batch file, on PATH.
+    // VS Code puts its launcher, a batch file, on PATH; nothing else stands for it.
     auto code = program_path("code.cmd");
     if (!code)
         return std::move(code).error();

@@ -28,7 +28,7 @@ std::string shell_word(std::string_view value);
 std::string export_line(const platform::EnvList& exports);
 // Windows Terminal splits its command line at every ';', quoted or not; "\;" is a literal one.
 std::string escape_for_terminal(std::string_view argument);
-// Whether a file wt.exe stands in one of the folders of PATH.
+// Whether the program lookup finds wt.exe, in an absolute folder of PATH.
 bool windows_terminal_on_path();
 
 } // namespace karv

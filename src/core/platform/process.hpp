@@ -110,12 +110,17 @@ struct LaunchResult {
 
 LaunchResult launch(const LaunchRequest& request);
 
-// Where a program would be started from: a bare name gets ".exe" when it has no extension and
-// is looked up in the PATH of `env` (when given), the running executable's folder, the Windows
-// system folder and the Windows folder (Windows only), then the PATH of the current
-// environment; empty PATH entries are skipped and the current folder is never searched. A name
-// with a folder is used as given, with ".exe" appended when it lacks that extension and the
-// file with it exists. None when a bare name is found nowhere.
+// Where a program would be started from. A bare name gets ".exe" when it has no extension. One
+// of Windows' own programs (cmd.exe, wsl.exe, netsh.exe, diskpart.exe, schtasks.exe, chcp.com,
+// powershell.exe, explorer.exe; see lookup::system_program) comes only from where Windows keeps
+// it, as Windows names that folder when asked. Any other program comes from the absolute
+// folders of PATH, in order: those of `env` (when given) first, then those of the current
+// environment; an entry between double quotes is read without them, and an empty or relative
+// entry is skipped. Never from the running executable's folder nor the current folder: a
+// program of the same name saved there (where a browser saves every download) would run in
+// place of the one the user installed. A name with a folder is used as given, with ".exe"
+// appended when it lacks that extension and the file with it exists. None when a bare name is
+// found nowhere.
 std::optional<std::filesystem::path> find_program(std::string_view program,
                                                   const std::optional<EnvList>& env);
 

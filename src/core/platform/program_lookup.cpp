@@ -34,6 +34,9 @@ bool is_file(const fs::path& path) {
     return fs::is_regular_file(status);
 }
 
+// The folders of a PATH value that the lookup searches, in order. cmd takes the double quotes
+// around an entry off. An entry that names no whole path (".", ".\", "bin") would be a folder of
+// wherever the current folder happens to be, as an empty entry would: both are skipped.
 std::vector<fs::path> split_path_list(std::string_view list) {
     std::vector<fs::path> dirs;
     std::size_t start = 0;
@@ -41,8 +44,11 @@ std::vector<fs::path> split_path_list(std::string_view list) {
         auto end = list.find(lookup::path_separator(), start);
         if (end == std::string_view::npos)
             end = list.size();
-        if (end > start)
-            dirs.push_back(path_from_utf8(list.substr(start, end - start)));
+        auto entry = list.substr(start, end - start);
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+            entry = entry.substr(1, entry.size() - 2);
+        if (lookup::absolute_entry(entry))
+            dirs.push_back(path_from_utf8(entry));
         start = end + 1;
     }
     return dirs;
@@ -55,16 +61,12 @@ std::optional<std::string> path_of(const EnvList& env) {
     return std::nullopt;
 }
 
-// The folders searched for a bare name, in order.
+// The folders searched for a program that is not Windows' own, in order.
 std::vector<fs::path> search_dirs(const std::optional<EnvList>& env) {
     std::vector<fs::path> dirs;
     if (env)
         if (auto path = path_of(*env))
             dirs = split_path_list(*path);
-    if (auto own = lookup::executable_dir())
-        dirs.push_back(*own);
-    for (auto& dir : lookup::system_dirs())
-        dirs.push_back(std::move(dir));
     if (auto path = path_of(current_environment()))
         for (auto& dir : split_path_list(*path))
             dirs.push_back(std::move(dir));
@@ -88,6 +90,11 @@ std::optional<fs::path> find_program(std::string_view program, const std::option
     std::string name(program);
     if (!path_from_utf8(name).has_extension())
         name += ".exe";
+    if (auto own = lookup::system_program(name)) {
+        if (is_file(*own))
+            return own;
+        return std::nullopt;
+    }
     for (const auto& dir : search_dirs(env)) {
         auto candidate = dir / path_from_utf8(name);
         if (is_file(candidate))

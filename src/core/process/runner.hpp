@@ -81,7 +81,8 @@ class ScopedReadLimitLog {
 // The full path where the program lookup finds the program (see platform::find_program), for a
 // program that another one starts by name: cmd.exe, a terminal and ShellExecuteExW look for a
 // bare name in the current folder first, where a program of that name left in the folder the
-// user started karv from would run instead. Process "{} not found" when it is nowhere.
+// user started karv from would run instead. Process "{} not found" when it is nowhere the lookup
+// searches (Windows' own programs only where Windows keeps them).
 Result<std::string> program_path(const std::string& program);
 // Starts a program hidden, its standard streams the null device, and does not wait for it.
 Status spawn_detached(const Args& args);

@@ -15,8 +15,16 @@ std::optional<std::filesystem::path> executable_dir() {
     return path_from_utf8(std::string_view(buffer, static_cast<std::size_t>(n))).parent_path();
 }
 
-std::vector<std::filesystem::path> system_dirs() {
-    return {};
+std::optional<std::filesystem::path> system_folder() {
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> system_program(std::string_view) {
+    return std::nullopt;
+}
+
+bool absolute_entry(std::string_view entry) {
+    return !entry.empty() && entry.front() == '/';
 }
 
 char path_separator() {

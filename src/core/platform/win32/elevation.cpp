@@ -1,6 +1,7 @@
 #include "core/platform/elevation.hpp"
 
 #include "core/elevation/command_line.hpp"
+#include "core/platform/process.hpp"
 #include "core/platform/program_lookup.hpp"
 #include "core/text/path_text.hpp"
 
@@ -58,8 +59,13 @@ Result<std::int32_t> run_as_administrator(const std::string& program, const std:
 Result<std::int32_t> elevate(const std::vector<std::string>& args) {
     if (args.empty())
         return Error::process("nothing to elevate");
+    // The full path: ShellExecuteExW looks for a bare name in the current folder first.
+    auto program = find_program(args.front(), std::nullopt);
+    if (!program)
+        return Error::process(fmt::format("could not elevate {} (error {})", args.front(),
+                                          static_cast<unsigned long>(ERROR_FILE_NOT_FOUND)));
     return run_as_administrator(
-        args.front(), args.front(),
+        path_text(*program), args.front(),
         quote_command_line(std::vector<std::string>(args.begin() + 1, args.end())), {});
 }
 
@@ -67,10 +73,10 @@ Result<std::int32_t> elevate_command_line(const std::filesystem::path& program,
                                           const std::string& parameters) {
     if (program.empty())
         return Error::process("nothing to elevate");
-    auto system = lookup::system_dirs();
+    auto system = lookup::system_folder();
     // The full path: ShellExecuteExW looks for a bare name in the current folder first.
     return run_as_administrator(path_text(program), path_text(program.filename()), parameters,
-                                system.empty() ? std::string() : path_text(system.front()));
+                                system ? path_text(*system) : std::string());
 }
 
 } // namespace karv::platform

@@ -1,5 +1,8 @@
 #include "core/platform/program_lookup.hpp"
 
+#include "core/text/ascii.hpp"
+#include "core/text/path_text.hpp"
+
 #include <windows.h>
 
 #include <string>
@@ -23,6 +26,14 @@ template <class Fill> std::optional<std::filesystem::path> folder_from(Fill fill
     }
 }
 
+std::optional<std::filesystem::path> windows_folder() {
+    return folder_from([](wchar_t* b, UINT n) { return GetWindowsDirectoryW(b, n); });
+}
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
 } // namespace
 
 std::optional<std::filesystem::path> executable_dir() {
@@ -41,13 +52,33 @@ std::optional<std::filesystem::path> executable_dir() {
     }
 }
 
-std::vector<std::filesystem::path> system_dirs() {
-    std::vector<std::filesystem::path> dirs;
-    if (auto system = folder_from([](wchar_t* b, UINT n) { return GetSystemDirectoryW(b, n); }))
-        dirs.push_back(*system);
-    if (auto windows = folder_from([](wchar_t* b, UINT n) { return GetWindowsDirectoryW(b, n); }))
-        dirs.push_back(*windows);
-    return dirs;
+std::optional<std::filesystem::path> system_folder() {
+    return folder_from([](wchar_t* b, UINT n) { return GetSystemDirectoryW(b, n); });
+}
+
+std::optional<std::filesystem::path> system_program(std::string_view name) {
+    auto lowered = text::lower(std::string(name));
+    if (lowered == "explorer.exe") {
+        auto windows = windows_folder();
+        return windows ? std::optional(*windows / L"explorer.exe") : std::nullopt;
+    }
+    auto system = system_folder();
+    if (!system)
+        return std::nullopt;
+    if (lowered == "powershell.exe")
+        return *system / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
+    for (const char* own :
+         {"cmd.exe", "wsl.exe", "netsh.exe", "diskpart.exe", "schtasks.exe", "chcp.com"})
+        if (lowered == own)
+            return *system / path_from_utf8(lowered);
+    return std::nullopt;
+}
+
+bool absolute_entry(std::string_view entry) {
+    bool drive_root = entry.size() >= 3 && entry[1] == ':' && is_separator(entry[2]) &&
+                      ((entry[0] | 0x20) >= 'a' && (entry[0] | 0x20) <= 'z');
+    bool share = entry.size() >= 3 && is_separator(entry[0]) && is_separator(entry[1]);
+    return drive_root || share;
 }
 
 char path_separator() {
