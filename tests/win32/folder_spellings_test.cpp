@@ -329,8 +329,8 @@ TEST_F(WindowsFolderSpellings, MoveToAShareGoesToTheShare) {
     EXPECT_THAT(host.calls_of("wsl.exe"),
                 Contains(ElementsAre("wsl.exe", "--manage", dev, "--move", target)));
     EXPECT_TRUE(fs::is_regular_file(host.root / "moved-a" / "ext4.vhdx"));
-    // Never a folder "localhost" of the current drive.
-    EXPECT_FALSE(fs::exists(fs::current_path().root_path() / "localhost"));
+    // Never the folder of the current drive that the share's text would name there.
+    EXPECT_FALSE(fs::exists(fs::current_path().root_path() / path_from_utf8(target.substr(2))));
 }
 
 // The comparison itself, as the window calls it with a folder from its picker: a device prefix
