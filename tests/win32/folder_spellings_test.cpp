@@ -317,9 +317,9 @@ TEST_F(WindowsFolderSpellings, DeleteKeepsAFolderThatHoldsADiskOfAnotherDrivesSp
     }
 }
 
-// A move to a share goes there: wsl.exe and the report name the share, and the disk is in the
-// folder the share leads to.
-TEST_F(WindowsFolderSpellings, MoveToAShareGoesToTheShare) {
+// A move or an export to a share goes there: wsl.exe and the report name the share, and the disk
+// or the file is in the folder the share leads to.
+TEST_F(WindowsFolderSpellings, MoveAndExportToAShareGoThere) {
     host.set_env("KARV_HOST_ELEVATED", "1");
     auto target = shared(host.root / "moved-a", "localhost");
     auto moved = karv({"move", dev, target});
@@ -331,6 +331,22 @@ TEST_F(WindowsFolderSpellings, MoveToAShareGoesToTheShare) {
     EXPECT_TRUE(fs::is_regular_file(host.root / "moved-a" / "ext4.vhdx"));
     // Never the folder of the current drive that the share's text would name there.
     EXPECT_FALSE(fs::exists(fs::current_path().root_path() / path_from_utf8(target.substr(2))));
+
+    // Typed behind "\\?\UNC\", it reaches wsl.exe as the share.
+    auto second = shared(host.root / "moved-b", "127.0.0.1");
+    auto moved_again =
+        karv({"move", dev, shared(host.root / "moved-b", "127.0.0.1", "\\\\?\\UNC\\")});
+    EXPECT_EQ(moved_again.exit_code, 0) << moved_again.stderr_text;
+    EXPECT_THAT(moved_again.stdout_text, HasSubstr(dev + ": disk is now at " + second + "\n"));
+    EXPECT_THAT(host.calls_of("wsl.exe"),
+                Contains(ElementsAre("wsl.exe", "--manage", dev, "--move", second)));
+    EXPECT_TRUE(fs::is_regular_file(host.root / "moved-b" / "ext4.vhdx"));
+
+    // An export into a folder on the share that is not there yet.
+    auto exported =
+        karv({"export", dev, shared(host.root / "backups" / "new" / "dev.tar", "localhost")});
+    EXPECT_EQ(exported.exit_code, 0) << exported.stderr_text;
+    EXPECT_TRUE(fs::is_regular_file(host.root / "backups" / "new" / "dev.tar"));
 }
 
 // The comparison itself, as the window calls it with a folder from its picker: a device prefix
