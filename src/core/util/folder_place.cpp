@@ -87,14 +87,15 @@ bool has_root(const Components& parts) {
     return !parts.empty() && (is_drive(parts.front()) || is_share(parts.front()));
 }
 
-// The path that the first `count` components name: below a drive or a share with backslashes,
-// otherwise (the Linux stand-in) from the root with slashes.
+// The path that the first `count` components name: below a drive or a share with backslashes
+// (the drive or share alone with one after it, as its root folder: "C:" alone is the drive's
+// current folder), otherwise (the Linux stand-in) from the root with slashes.
 fs::path path_of(const Components& parts, std::size_t count) {
     bool windows = has_root(parts);
     std::string text = windows ? "" : "/";
     for (std::size_t i = 0; i < count; ++i) {
         text += parts[i];
-        if (windows && (i + 1 < count || is_drive(parts[i])))
+        if (windows && (i + 1 < count || i == 0))
             text += '\\';
         else if (!windows && i + 1 < count)
             text += '/';
