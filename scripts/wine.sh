@@ -6,7 +6,8 @@
 #
 #   scripts/wine.sh BUILD_DIR up           create the prefix if needed and start a persistent
 #                                          wineserver with Wine's services running (cheap when
-#                                          they already run)
+#                                          they already run); drive C: is shared as
+#                                          \\localhost\c$ and \\127.0.0.1\c$
 #   scripts/wine.sh BUILD_DIR down         stop that wineserver and every program of the prefix
 #                                          (never fails)
 #   scripts/wine.sh BUILD_DIR run PROG...  run a Windows program in that prefix
@@ -123,6 +124,15 @@ case "$action" in
     fi
     quietly wine cmd /c exit
     place_tools
+    # Drive C: shared as "\\localhost\c$" and "\\127.0.0.1\c$", as Windows shares it with its
+    # administrators: Wine finds "\\server\share" at dosdevices/unc/server/share. A second
+    # spelling of the folders of drive C: for the tests (tests/win32/folder_spellings_test.cpp).
+    for server in localhost 127.0.0.1; do
+      mkdir -p "$WINEPREFIX/dosdevices/unc/$server"
+      if [ ! -L "$WINEPREFIX/dosdevices/unc/$server/c\$" ]; then
+        ln -s ../../c: "$WINEPREFIX/dosdevices/unc/$server/c\$" 2>/dev/null || true
+      fi
+    done
     ;;
   down)
     quietly wineserver -k || true

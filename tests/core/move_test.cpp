@@ -2,7 +2,11 @@
 
 #include "disk_fixture.hpp"
 
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace karv {
 namespace {
@@ -113,6 +117,9 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     // Other spellings of one folder: a link to the disks' folder, and one to dev2's folder.
     fs::create_directory_symlink(host.root / "disks", host.root / "via");
     fs::create_directory_symlink(dev2, host.root / "dev2-link");
+    // Registered through the link, its disk not in that folder right now.
+    add_distro("dev6", "Stopped", host.root / "via" / "dev6");
+    fs::remove(host.root / "disks" / "dev6" / "ext4.vhdx");
     // Links that lead below a folder: into dev2's, into the data folder's folder of another
     // name that no machine has yet, and into the download cache.
     auto data = host.data_dir();
@@ -165,6 +172,7 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
          is_inside(host.root / "dev2-link" / "a" / "b", dev2, "dev2")},
         {host.root / "via" / "dev5", is_where(host.root / "via" / "dev5", "dev5")},
         {dev5_inside, is_inside(dev5_inside, dev5, "dev5")},
+        {host.root / "disks" / "dev6", is_where(host.root / "disks" / "dev6", "dev6")},
         // The data folder's folder of another name: a create or delete of that name uses it.
         {data / "box", in_data_folder(data / "box", "box")},
         {data / "Web" / "disk", in_data_folder(data / "Web" / "disk", "Web")},
@@ -209,6 +217,33 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     ASSERT_TRUE(move_distribution("dev", data / "dev" / "disk").ok());
     auto own = move_distribution("dev", data / "Dev" / "disk");
     EXPECT_TRUE(own.ok()) << own.error().text();
+}
+
+// A bind mount names another machine's folder a second time, without a link: its final path is
+// its own, but the file system numbers it as that folder. (Mounting needs root; without the right
+// the test skips.)
+TEST_F(MoveTest, NeverOntoAnotherMachinesFolderThroughABindMount) {
+    add_distro("dev");
+    auto dev2 = add_distro("dev2");
+    fs::remove(dev2 / "ext4.vhdx"); // no disk there right now: only the folder tells
+    auto bound = host.root / "bound";
+    fs::create_directories(bound);
+    if (::mount(dev2.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{bound};
+
+    expect_error(move_distribution("dev", bound),
+                 "dev: " + bound.string() +
+                     " is where dev2 keeps its disk — choose another folder");
+    expect_error(move_distribution("dev", bound / "sub"),
+                 "dev: " + (bound / "sub").string() + " is inside " + dev2.string() +
+                     ", where dev2 keeps its disk — choose another folder");
+    EXPECT_TRUE(wsl_calls().empty());
+    EXPECT_FALSE(fs::exists(dev2 / "sub"));
+    EXPECT_FALSE(fs::exists(dev2 / "ext4.vhdx"));
 }
 
 TEST_F(MoveTest, Failures) {

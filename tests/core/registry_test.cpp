@@ -80,7 +80,8 @@ TEST(RegistryValueRules, BasePathLosesOnlyTheVerbatimPrefix) {
         {"C:\\Users\\me\\wsl", "C:\\Users\\me\\wsl"},
         {"\\\\?\\", ""},
         {"\\\\?", "\\\\?"},
-        {"\\\\?\\UNC\\server\\share", "UNC\\server\\share"},
+        {"\\\\?\\UNC\\server\\share", "\\\\server\\share"},
+        {"\\\\?\\UNC\\server\\share\\wsl", "\\\\server\\share\\wsl"},
         {"\\\\server\\share", "\\\\server\\share"},
     };
     for (const auto& [text, expected] : cases)

@@ -166,14 +166,17 @@ int set_sparse(const std::string& name, const std::string& value) {
     return 0;
 }
 
-// WSL writes the new location in its long form, "\\?\" before the folder.
+// WSL writes the new location in its long form, "\\?\" before the folder, "\\?\UNC\" before a
+// share's "server\share\…".
 void write_base_path(const Distro& d, const std::string& folder) {
     auto lxss = karv::platform::RegistryKey::create_current_user(karv::lxss_key_path);
     if (!lxss)
         return;
     auto key = lxss->create_subkey(d.guid);
+    bool share = folder.starts_with("\\\\");
     if (key)
-        (void)key->set_string("BasePath", "\\\\?\\" + folder);
+        (void)key->set_string("BasePath",
+                              share ? "\\\\?\\UNC\\" + folder.substr(2) : "\\\\?\\" + folder);
 }
 
 int move(const std::string& name, std::string folder) {

@@ -1,10 +1,13 @@
 // Spellings of one folder that only Windows has, through karv.exe: a device prefix before the
 // drive ("\\?\C:\…", "\\.\C:\…", "\??\C:\…"), a second drive letter for the folder (under Wine,
 // Z: for the folders of drive C:) and a link that leads below a folder (under Wine, a Unix
-// symbolic link, which Windows programs see as a reparse point). Each is the folder it names:
-// no export, move or delete reaches another machine's disk through it.
+// symbolic link, which Windows programs see as a reparse point), and a share of drive C:
+// ("\\localhost\c$\…", "\\127.0.0.1\c$\…", also behind "\\?\UNC\" or "\\.\UNC\"; scripts/wine.sh
+// gives Wine's prefix both shares). Each is the folder it names: no export, move or delete
+// reaches another machine's disk through it.
 
 #include "core/text/path_text.hpp"
+#include "core/util/folder_place.hpp"
 #include "registered_names.hpp"
 #include "support/fake_host.hpp"
 #include "win32_support.hpp"
@@ -15,6 +18,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +60,19 @@ std::optional<fs::path> z_spelling(const fs::path& path) {
         if (c == '/')
             c = '\\';
     return path_from_utf8(text);
+}
+
+// The path on drive C: through the share of that drive at `server`, "\\server\c$\…", behind
+// `prefix` ("\\?\UNC\" or "\\.\UNC\" in place of "\\") when one is given; none when the path is
+// on another drive or the share is not there.
+std::optional<std::string> share_spelling(const fs::path& path, const std::string& server,
+                                          const std::string& prefix = "\\\\") {
+    auto text = path_text(path);
+    auto share = "\\\\" + server + "\\c$\\";
+    if (text.size() < 3 || (text.substr(0, 3) != "C:\\" && text.substr(0, 3) != "c:\\") ||
+        GetFileAttributesW(path_from_utf8(share).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    return prefix + server + "\\c$\\" + text.substr(3);
 }
 
 // The Unix name of a link at `link`, whose folder exists.
@@ -141,6 +158,17 @@ class WindowsFolderSpellings : public win32_test::RegisteredNames {
         ASSERT_TRUE(make_unix_link(target, at)) << path_text(at);
         links.push_back(at);
     }
+    // `path` through a share of drive C: (see share_spelling); a failure when there is none.
+    std::string shared(const fs::path& path, const std::string& server,
+                       const std::string& prefix = "\\\\") {
+        auto spelled = share_spelling(path, server, prefix);
+        if (!spelled) {
+            ADD_FAILURE() << "no share \\\\" << server << "\\c$ for " << path_text(path)
+                          << " (scripts/wine.sh BUILD_DIR up gives the prefix one)";
+            return path_text(path);
+        }
+        return *spelled;
+    }
     // A link at host.root/<name> to `target`, which is created first.
     fs::path link_to(const fs::path& target, const std::string& name) {
         fs::create_directories(target);
@@ -169,6 +197,20 @@ TEST_F(WindowsFolderSpellings, ExportNeverWritesOverADiskSpelledAnotherWay) {
         {path_text(*z_spelling(dev2_folder / "ext4.vhdx")),
          path_text(*z_spelling(dev2_folder / "ext4.vhdx")), is_dev2s, false},
         {path_text(cache_sub / "dev.tar"), path_text(cache_sub / "dev.tar"),
+         " is one of karv's own files \xE2\x80\x94 choose another file", false},
+        // Through a share of drive C:, shown as the share, never as a folder of the current drive.
+        {shared(dev2_folder / "ext4.vhdx", "localhost"),
+         shared(dev2_folder / "ext4.vhdx", "localhost"), is_dev2s, false},
+        {shared(dev2_folder / "ext4.vhdx", "localhost"),
+         shared(dev2_folder / "ext4.vhdx", "localhost"), is_dev2s, true},
+        {shared(dev2_folder / "ext4.vhdx", "127.0.0.1"),
+         shared(dev2_folder / "ext4.vhdx", "127.0.0.1"), is_dev2s, true},
+        {shared(dev2_folder / "ext4.vhdx", "localhost", "\\\\?\\UNC\\"),
+         shared(dev2_folder / "ext4.vhdx", "localhost"), is_dev2s, false},
+        {shared(dev2_folder / "ext4.vhdx", "127.0.0.1", "\\\\.\\UNC\\"),
+         shared(dev2_folder / "ext4.vhdx", "127.0.0.1"), is_dev2s, true},
+        {shared(data / "cache" / "dev.tar", "localhost"),
+         shared(data / "cache" / "dev.tar", "localhost"),
          " is one of karv's own files \xE2\x80\x94 choose another file", false},
     };
     for (const auto& c : cases) {
@@ -214,6 +256,15 @@ TEST_F(WindowsFolderSpellings, MoveNeverOntoAnotherMachinesFolderSpelledAnotherW
         {path_text(fast), inside(fast, dev2_folder, dev2s)},
         {path_text(box_sub), inside(box_sub, data / "box", ", karv's folder for box")},
         {path_text(cache_sub), inside(cache_sub, data / "cache", ", karv's folder for cache")},
+        // Through a share of drive C:.
+        {shared(dev2_folder, "localhost"),
+         "error: " + dev + ": " + shared(dev2_folder, "localhost") + " is where " + dev2 +
+             " keeps its disk \xE2\x80\x94 choose another folder\n"},
+        {shared(dev2_folder / "sub", "127.0.0.1", "\\\\?\\UNC\\"),
+         inside(path_from_utf8(shared(dev2_folder / "sub", "127.0.0.1")), dev2_folder, dev2s)},
+        {shared(data / "box" / "sub", "localhost", "\\\\.\\UNC\\"),
+         inside(path_from_utf8(shared(data / "box" / "sub", "localhost")), data / "box",
+                ", karv's folder for box")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -239,21 +290,86 @@ TEST_F(WindowsFolderSpellings, MoveNeverOntoAnotherMachinesFolderSpelledAnotherW
     EXPECT_TRUE(fs::is_regular_file(target / "ext4.vhdx"));
 }
 
-// A machine imported through drive Z: into another machine's data folder: the other machine's
-// delete keeps the folder.
+// A machine imported through drive Z:, or through a share of drive C:, into another machine's
+// data folder: the other machine's delete keeps the folder.
 TEST_F(WindowsFolderSpellings, DeleteKeepsAFolderThatHoldsADiskOfAnotherDrivesSpelling) {
-    const std::string web = win32_test::unique_name("web-");
-    add(web, data / path_from_utf8(web));
-    const std::string dev3 = win32_test::unique_name("dev3-");
-    auto dev3_folder = add(dev3, *z_spelling(data / path_from_utf8(web) / "sub"));
-    test::write_file(dev3_folder / "ext4.vhdx", "dev3's data");
+    const std::function<fs::path(const fs::path&)> spellings[] = {
+        [](const fs::path& path) { return *z_spelling(path); },
+        [this](const fs::path& path) { return path_from_utf8(shared(path, "localhost")); },
+        [this](const fs::path& path) {
+            return path_from_utf8(shared(path, "127.0.0.1", "\\\\?\\UNC\\"));
+        },
+    };
+    for (const auto& spelled : spellings) {
+        const std::string web = win32_test::unique_name("web-");
+        add(web, data / path_from_utf8(web));
+        const std::string dev3 = win32_test::unique_name("dev3-");
+        auto dev3_folder = add(dev3, spelled(data / path_from_utf8(web) / "sub"));
+        SCOPED_TRACE(path_text(dev3_folder));
+        test::write_file(dev3_folder / "ext4.vhdx", "dev3's data");
 
-    auto deleted = karv({"delete", web});
-    EXPECT_EQ(deleted.exit_code, 0) << deleted.stderr_text;
-    EXPECT_THAT(deleted.stdout_text,
-                HasSubstr(web + ": kept " + path_text(data / path_from_utf8(web)) +
-                          " \xE2\x80\x94 it holds the disk of " + dev3 + "\n"));
-    EXPECT_EQ(test::read_file(data / path_from_utf8(web) / "sub" / "ext4.vhdx"), "dev3's data");
+        auto deleted = karv({"delete", web});
+        EXPECT_EQ(deleted.exit_code, 0) << deleted.stderr_text;
+        EXPECT_THAT(deleted.stdout_text,
+                    HasSubstr(web + ": kept " + path_text(data / path_from_utf8(web)) +
+                              " \xE2\x80\x94 it holds the disk of " + dev3 + "\n"));
+        EXPECT_EQ(test::read_file(data / path_from_utf8(web) / "sub" / "ext4.vhdx"), "dev3's data");
+    }
+}
+
+// A move or an export to a share goes there: wsl.exe and the report name the share, and the disk
+// or the file is in the folder the share leads to.
+TEST_F(WindowsFolderSpellings, MoveAndExportToAShareGoThere) {
+    host.set_env("KARV_HOST_ELEVATED", "1");
+    auto target = shared(host.root / "moved-a", "localhost");
+    auto moved = karv({"move", dev, target});
+    EXPECT_EQ(moved.exit_code, 0) << moved.stderr_text;
+    EXPECT_THAT(moved.stdout_text, HasSubstr(dev + ": moving disk to " + target + " ("));
+    EXPECT_THAT(moved.stdout_text, HasSubstr(dev + ": disk is now at " + target + "\n"));
+    EXPECT_THAT(host.calls_of("wsl.exe"),
+                Contains(ElementsAre("wsl.exe", "--manage", dev, "--move", target)));
+    EXPECT_TRUE(fs::is_regular_file(host.root / "moved-a" / "ext4.vhdx"));
+    // Never the folder of the current drive that the share's text would name there.
+    EXPECT_FALSE(fs::exists(fs::current_path().root_path() / path_from_utf8(target.substr(2))));
+
+    // Typed behind "\\?\UNC\", it reaches wsl.exe as the share.
+    auto second = shared(host.root / "moved-b", "127.0.0.1");
+    auto moved_again =
+        karv({"move", dev, shared(host.root / "moved-b", "127.0.0.1", "\\\\?\\UNC\\")});
+    EXPECT_EQ(moved_again.exit_code, 0) << moved_again.stderr_text;
+    EXPECT_THAT(moved_again.stdout_text, HasSubstr(dev + ": disk is now at " + second + "\n"));
+    EXPECT_THAT(host.calls_of("wsl.exe"),
+                Contains(ElementsAre("wsl.exe", "--manage", dev, "--move", second)));
+    EXPECT_TRUE(fs::is_regular_file(host.root / "moved-b" / "ext4.vhdx"));
+
+    // An export into a folder on the share that is not there yet.
+    auto exported =
+        karv({"export", dev, shared(host.root / "backups" / "new" / "dev.tar", "localhost")});
+    EXPECT_EQ(exported.exit_code, 0) << exported.stderr_text;
+    EXPECT_TRUE(fs::is_regular_file(host.root / "backups" / "new" / "dev.tar"));
+}
+
+// The comparison itself, as the window calls it with a folder from its picker: a device prefix
+// or a share on either side is read as the folder it names.
+TEST_F(WindowsFolderSpellings, TheFolderComparisonReadsEitherSideAsWindowsDoes) {
+    using Parts = std::vector<std::string>;
+    const auto sub = dev2_folder / "sub";
+    const struct {
+        std::string path;
+        std::string folder;
+        std::optional<Parts> place;
+    } cases[] = {
+        {"\\\\?\\" + path_text(sub), path_text(dev2_folder), Parts{"sub"}},
+        {path_text(sub), "\\\\.\\" + path_text(dev2_folder), Parts{"sub"}},
+        {path_text(sub), shared(dev2_folder, "localhost", "\\\\?\\UNC\\"), Parts{"sub"}},
+        {shared(sub, "127.0.0.1"), path_text(dev2_folder), Parts{"sub"}},
+        {shared(dev2_folder, "localhost"), shared(dev2_folder, "127.0.0.1", "\\\\.\\UNC\\"),
+         Parts{}},
+        {shared(data, "localhost"), path_text(dev2_folder), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(place_in_folder(path_from_utf8(c.path), path_from_utf8(c.folder)), c.place)
+            << c.path << " in " << c.folder;
 }
 
 // Links in a machine's data folder, to another machine's folder and to its disk: the delete

@@ -2,6 +2,7 @@
 
 #include "core/elevation/elevated_batch.hpp"
 #include "core/lifecycle/file_io.hpp"
+#include "core/platform/full_path.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/report.hpp"
 #include "core/wsl/wsl.hpp"
@@ -28,7 +29,7 @@ std::string image_for_elevated(std::string_view target) {
     std::error_code ec;
     if (path.is_absolute() || !fs::is_regular_file(path, ec))
         return std::string(target);
-    auto full = fs::absolute(path, ec);
+    auto full = platform::full_path(path, ec);
     return ec ? std::string(target) : path_text(full);
 }
 

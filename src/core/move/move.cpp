@@ -3,6 +3,7 @@
 #include "core/elevation/elevated_batch.hpp"
 #include "core/lifecycle/file_io.hpp"
 #include "core/move/move_target.hpp"
+#include "core/platform/full_path.hpp"
 #include "core/process/failure_text.hpp"
 #include "core/registry/registry.hpp"
 #include "core/report.hpp"
@@ -72,7 +73,7 @@ Status move_distribution(std::string_view name, const fs::path& target) {
     // An elevated cmd.exe starts in the system folder, not in this one: a relative target would
     // send the disk there.
     std::error_code ec;
-    auto folder = fs::absolute(target, ec);
+    auto folder = platform::full_path(target, ec);
     if (ec)
         return io_error_on(target, ec);
     fs::create_directories(folder, ec);

@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/file_io.hpp"
 #include "core/lifecycle/new_disk_folder.hpp"
+#include "core/platform/full_path.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/path_text.hpp"
 #include "core/util/folder_place.hpp"
@@ -56,7 +57,7 @@ Status refuse_data_folder_of_another_name(const DistroRecord& moving, const fs::
 
 Status check_move_target(const DistroRecord& moving, const fs::path& target) {
     std::error_code ec;
-    auto folder = fs::absolute(target, ec);
+    auto folder = platform::full_path(target, ec);
     if (ec)
         return io_error_on(target, ec);
     KARV_TRY(refuse_other_machines_folder(moving, folder));

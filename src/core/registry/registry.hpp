@@ -66,7 +66,8 @@ Status write_default_uid(std::string_view name, std::uint32_t uid);
 // REG_DWORD_BIG_ENDIAN of exactly 4 bytes. None for anything else.
 std::optional<std::string> registry_text(const std::optional<platform::RegValue>& value);
 std::optional<std::uint32_t> registry_u32(const std::optional<platform::RegValue>& value);
-// BasePath with a leading "\\?\" removed when the text is longer than 3 characters.
+// BasePath with a leading "\\?\" removed when the text is longer than 3 characters, and
+// "\\?\UNC\server\share\…" read as the share "\\server\share\…".
 std::filesystem::path base_path_from_registry(std::string_view text);
 
 } // namespace karv

@@ -3,6 +3,7 @@
 #include "core/registry/registry.hpp"
 
 #include "core/platform/utf16_text.hpp"
+#include "core/text/device_prefix.hpp"
 #include "core/text/path_text.hpp"
 
 namespace karv {
@@ -53,6 +54,9 @@ std::optional<std::uint32_t> registry_u32(const std::optional<platform::RegValue
 
 std::filesystem::path base_path_from_registry(std::string_view text) {
     constexpr std::string_view verbatim = "\\\\?\\";
+    // WSL writes a folder on a share as "\\?\UNC\server\share\…": the share is its root.
+    if (auto plain = text::without_device_prefix(text); plain != text && text.starts_with(verbatim))
+        return path_from_utf8(plain);
     if (text.size() > 3 && text.starts_with(verbatim))
         text.remove_prefix(verbatim.size());
     return path_from_utf8(text);

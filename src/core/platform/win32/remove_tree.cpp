@@ -1,6 +1,7 @@
 #include "core/platform/remove_tree.hpp"
 
 #include "core/platform/final_path.hpp"
+#include "core/platform/full_path.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/path_text.hpp"
 
@@ -98,7 +99,7 @@ void remove_entry(const fs::path& path, DWORD attributes, const std::optional<fs
 
 Status remove_tree(const fs::path& path) {
     std::error_code ec;
-    auto full = fs::absolute(path, ec);
+    auto full = full_path(path, ec);
     if (ec)
         return io_error(ec.value());
     DWORD attributes = GetFileAttributesW(full.c_str());
