@@ -157,12 +157,13 @@ TEST(Win32Registry, LxssRecordsReadFromTheRealKey) {
 }
 
 // A subkey of the real Lxss key that names no distribution but gives a folder: WSL may keep a
-// disk there, so karv.exe's delete of the machine whose data folder holds it keeps that folder.
+// disk there, so karv.exe exports over no disk in it, and the delete of the machine whose data
+// folder holds it keeps that folder.
 // The subkey's folder is this test's own, so the other tests that read the shared key meanwhile
 // are not touched by it.
 class Win32NamelessRecord : public win32_test::RegisteredNames {};
 
-TEST_F(Win32NamelessRecord, DeleteKeepsTheFolderThatANamelessRecordGives) {
+TEST_F(Win32NamelessRecord, ExportAndDeleteLeaveTheDiskThatANamelessRecordGives) {
     const std::string web = win32_test::unique_name("web-");
     auto folder = host.data_dir() / path_from_utf8(web);
     add(web, folder);
@@ -182,6 +183,13 @@ TEST_F(Win32NamelessRecord, DeleteKeepsTheFolderThatANamelessRecordGives) {
     ASSERT_TRUE(nameless.ok());
     ASSERT_TRUE(nameless->set_string("BasePath", "\\\\?\\" + path_text(folder / "sub")).ok());
     ASSERT_TRUE(nameless->set_dword("Version", 2).ok());
+
+    auto disk = path_text(folder / "sub" / "ext4.vhdx");
+    auto exported = host.run_karv({"export", web, disk, "--vhd"});
+    EXPECT_EQ(exported.exit_code, 1);
+    EXPECT_EQ(exported.stderr_text, "error: " + web + ": " + disk +
+                                        " is the disk of the nameless WSL registry record " + guid +
+                                        " \xE2\x80\x94 choose another file\n");
 
     auto deleted = host.run_karv({"delete", web});
     EXPECT_EQ(deleted.exit_code, 0) << deleted.stderr_text;
