@@ -6,6 +6,7 @@
 #include "core/info/human_size.hpp"
 
 #include <functional>
+#include <optional>
 
 namespace karv {
 namespace {
@@ -22,6 +23,48 @@ class DiskCommands : public test::DiskTest {
     Run karv(std::vector<std::string> args) const {
         auto r = host.run_karv(args);
         return {r.stdout_text, r.stderr_text, r.exit_code};
+    }
+    // The stand-in's folder of the Lxss key.
+    fs::path lxss_dir() const {
+        return host.host / "karv-host" / "registry" / "HKCU" / "Software" / "Microsoft" /
+               "Windows" / "CurrentVersion" / "Lxss";
+    }
+    // How to run a program as a user who may not read `path`: as this user, or, where this one
+    // reads it all the same (root), as nobody (uid 65534) through setpriv, with this host's
+    // folder given to nobody. None when no such user is to be had here.
+    std::optional<Args> user_who_may_not_read(const fs::path& path) const {
+        auto tool = [](const std::string& name) -> std::optional<std::string> {
+            for (const char* dir : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"})
+                if (fs::exists(dir + name))
+                    return dir + name;
+            return std::nullopt;
+        };
+        auto test = tool("test"), setpriv = tool("setpriv"), chown = tool("chown");
+        if (!test)
+            return std::nullopt;
+        auto may_read = [&](Args user) {
+            user.insert(user.end(), {*test, "-r", path.string()});
+            auto run = run_captured(user);
+            return !run.ok() || run->exit_code != 1;
+        };
+        if (!may_read({}))
+            return Args{};
+        if (!setpriv || !chown)
+            return std::nullopt;
+        const Args nobody{*setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+        auto given = run_captured({*chown, "-R", "65534:65534", host.root.string()});
+        if (!given.ok() || given->exit_code != 0 || may_read(nobody))
+            return std::nullopt;
+        return nobody;
+    }
+    // A subkey of Lxss as WSL may leave one: `set` gives it its values.
+    void add_subkey(const std::string& guid,
+                    const std::function<void(const platform::RegistryKey&)>& set) const {
+        auto lxss = platform::RegistryKey::create_current_user(lxss_key_path);
+        ASSERT_TRUE(lxss.ok());
+        auto key = lxss->create_subkey(guid);
+        ASSERT_TRUE(key.ok());
+        set(*key);
     }
 };
 
@@ -274,8 +317,7 @@ TEST_F(DiskCommands, DeleteRemovesALinkInTheFolderAsALink) {
 // unregistered and its seed goes as always.
 TEST_F(DiskCommands, DeleteKeepsTheFolderWhenTheRegistryCannotBeReadWhole) {
     auto data = host.data_dir();
-    auto lxss = host.host / "karv-host" / "registry" / "HKCU" / "Software" / "Microsoft" /
-                "Windows" / "CurrentVersion" / "Lxss";
+    auto lxss = lxss_dir();
     const std::string record_unread = " — a WSL registry record could not be read to see whether "
                                       "it holds that machine's disk\n";
     const struct {
@@ -283,11 +325,13 @@ TEST_F(DiskCommands, DeleteKeepsTheFolderWhenTheRegistryCannotBeReadWhole) {
         std::function<void()> damage;
         std::string why;
     } cases[] = {
-        // The stand-in registry cannot open a key whose values are not a JSON object, as Windows
-        // cannot open a key whose security denies reading it.
+        // The stand-in registry cannot open a key whose values are not a JSON object, or whose
+        // values path is no file, as Windows cannot open a key whose security denies reading it.
         {"a record that cannot be opened",
          [&] { test::write_file(lxss / "{unreadable}" / "values.json", "{not json"); },
          record_unread},
+        {"a record whose values path is a folder",
+         [&] { fs::create_directories(lxss / "{unreadable}" / "values.json"); }, record_unread},
         {"a subkey whose name is not text", [&] { fs::create_directories(lxss / "\xff\xfe"); },
          record_unread},
         {"the key itself", [&] { test::write_file(lxss / "values.json", "[]"); },
@@ -356,12 +400,246 @@ TEST_F(DiskCommands, DeleteKeepsAFolderThatHoldsAnotherMachinesDisk) {
         EXPECT_FALSE(fs::exists(seed));
     }
 
-    // A data folder that holds no other machine's disk goes, with no word about it.
+    // A data folder that holds no other machine's disk goes, with no word about it; subkeys that
+    // give neither a name nor a folder are no reason to keep it.
     add_distro("plain", "Stopped", data / "plain");
+    add_subkey("{no-name-no-folder}", [](const auto&) {});
+    add_subkey("{empty-name}", [](const platform::RegistryKey& key) {
+        ASSERT_TRUE(key.set_string("DistributionName", "").ok());
+        ASSERT_TRUE(key.set_dword("Version", 2).ok());
+    });
     auto deleted = karv({"delete", "plain"});
     EXPECT_EQ(deleted.status, 0) << deleted.err;
     EXPECT_EQ(deleted.out.find("kept"), std::string::npos) << deleted.out;
     EXPECT_FALSE(fs::exists(data / "plain"));
+}
+
+// A subkey that names no distribution but gives a folder: WSL may keep a disk there, so every
+// command treats that folder as another machine's.
+TEST_F(DiskCommands, ARecordThatNamesNoDistributionStillHoldsItsFolder) {
+    auto data = host.data_dir();
+    add_distro("dev");
+    auto held = data / "newbox";
+    test::write_file(data / "cache" / "ubuntu-noble-wsl-amd64-wsl.rootfs.tar.gz",
+                     "a small stand-in root file system");
+    auto backup = write_backup(host.root / "backup.tar", {{"0", "root"}, {"1000", "box"}});
+    using Key = platform::RegistryKey;
+    const struct {
+        std::string label;
+        std::function<void(const Key&)> name;
+    } kinds[] = {
+        {"no DistributionName", [](const Key&) {}},
+        {"an empty DistributionName",
+         [](const Key& key) { ASSERT_TRUE(key.set_string("DistributionName", "").ok()); }},
+        {"a DistributionName that is no text",
+         [](const Key& key) { ASSERT_TRUE(key.set_dword("DistributionName", 7).ok()); }},
+    };
+    int n = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.label);
+        const std::string guid = "{nameless-" + std::to_string(n) + "}";
+        const std::string whose = "the nameless WSL registry record " + guid;
+        add_subkey(guid, [&](const Key& key) {
+            kind.name(key);
+            ASSERT_TRUE(key.set_string("BasePath", held.string()).ok());
+        });
+        fs::create_directories(held);
+
+        // Create, restore and clone of newbox would import into that folder.
+        const std::vector<std::vector<std::string>> imports = {
+            {"create", "newbox"},
+            {"restore", "newbox", backup.string()},
+            {"clone", "dev", "newbox"}};
+        for (const auto& args : imports) {
+            auto run = karv(args);
+            EXPECT_EQ(run.status, 1) << args[0];
+            EXPECT_EQ(run.err, "error: newbox: " + held.string() + " is where " + whose +
+                                   " keeps its disk — choose another name\n")
+                << args[0];
+        }
+        EXPECT_EQ(distro("newbox"), nullptr);
+        // A move below it, an export over its disk.
+        auto moved = karv({"move", "dev", (held / "deeper").string()});
+        EXPECT_EQ(moved.status, 1);
+        EXPECT_EQ(moved.err, "error: dev: " + (held / "deeper").string() + " is inside " +
+                                 held.string() + ", where " + whose +
+                                 " keeps its disk — choose another folder\n");
+        auto exported = karv({"export", "dev", (held / "ext4.vhdx").string(), "--vhd"});
+        EXPECT_EQ(exported.status, 1);
+        EXPECT_EQ(exported.err, "error: dev: " + (held / "ext4.vhdx").string() +
+                                    " is the disk of " + whose + " — choose another file\n");
+        for (const auto& call : wsl_calls())
+            EXPECT_TRUE(call.front() != "--import" && call.front() != "--export") << call.front();
+        EXPECT_EQ(prompts(), 0u);
+        EXPECT_FALSE(fs::exists(held / "deeper"));
+
+        // The delete of the machine whose data folder it is keeps that folder.
+        add_distro("newbox", "Stopped", host.root / "disks" / ("newbox" + std::to_string(n)));
+        test::write_file(held / "ext4.vhdx", "its data");
+        auto deleted = karv({"delete", "newbox"});
+        EXPECT_EQ(deleted.status, 0) << deleted.err;
+        EXPECT_TRUE(deleted.out.ends_with("newbox: kept " + held.string() +
+                                          " — it holds the disk of " + whose + "\n"))
+            << deleted.out;
+        EXPECT_EQ(test::read_file(held / "ext4.vhdx"), "its data");
+
+        fs::remove(held / "ext4.vhdx");
+        ASSERT_TRUE(
+            platform::RegistryKey::create_current_user(lxss_key_path)->delete_subkey(guid).ok());
+        clear_calls();
+        ++n;
+    }
+}
+
+// While a record, or the key, cannot be read, an existing file may be the disk of the machine
+// it holds: an export writes over none, and names what it could not read. A new file is
+// written as always.
+TEST_F(DiskCommands, ExportWritesOverNoExistingFileWhileARecordCannotBeRead) {
+    add_distro("dev");
+    auto dev2 = add_distro("dev2");
+    test::write_file(dev2 / "ext4.vhdx", "dev2's data");
+    auto older = host.root / "backups" / "older.tar";
+    test::write_file(older, "an older backup");
+    auto lxss = lxss_dir();
+    const std::string guid = distro("dev2")["guid"];
+    const auto dev2_values = lxss / guid / "values.json";
+    const auto saved_dev2 = test::read_file(dev2_values);
+    const auto saved_lxss = test::read_file(lxss / "values.json");
+    const struct {
+        std::string label;
+        std::function<void()> damage, repair;
+        std::string what;
+        bool dev2_read; // dev2's record is still read: its disk is known as such
+    } cases[] = {
+        {"dev2's values are no JSON object", [&] { test::write_file(dev2_values, "{not json"); },
+         [&] { test::write_file(dev2_values, saved_dev2); }, "the WSL registry record " + guid,
+         false},
+        {"dev2's values path is a folder",
+         [&] {
+             fs::remove(dev2_values);
+             fs::create_directories(dev2_values);
+         },
+         [&] {
+             fs::remove_all(dev2_values);
+             test::write_file(dev2_values, saved_dev2);
+         },
+         "the WSL registry record " + guid, false},
+        {"a subkey whose name is not text", [&] { fs::create_directories(lxss / "\xff\xfe"); },
+         [&] { fs::remove_all(lxss / "\xff\xfe"); }, "a WSL registry record", true},
+        {"the key itself", [&] { test::write_file(lxss / "values.json", "[]"); },
+         [&] { test::write_file(lxss / "values.json", saved_lxss); }, "the WSL registry key",
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.damage();
+        for (const auto& [file, vhd] : {std::pair{dev2 / "ext4.vhdx", true}, {older, false}}) {
+            std::vector<std::string> args{"export", "dev", file.string()};
+            if (vhd)
+                args.push_back("--vhd");
+            auto run = karv(args);
+            EXPECT_EQ(run.status, 1) << file;
+            EXPECT_EQ(run.out, "") << file;
+            if (vhd && c.dev2_read)
+                EXPECT_EQ(run.err, "error: dev: " + file.string() +
+                                       " is the disk of dev2 — choose another file\n");
+            else
+                EXPECT_EQ(run.err, "error: dev: " + file.string() + " already exists, and " +
+                                       c.what +
+                                       " could not be read to see whether it is a machine's disk "
+                                       "— choose another file\n");
+        }
+        auto fresh = host.root / "backups" / ("new-" + std::to_string(n++) + ".tar");
+        auto written = karv({"export", "dev", fresh.string()});
+        EXPECT_EQ(written.status, 0) << written.err;
+        EXPECT_TRUE(fs::is_regular_file(fresh));
+        c.repair();
+    }
+    EXPECT_EQ(test::read_file(dev2 / "ext4.vhdx"), "dev2's data");
+    EXPECT_EQ(test::read_file(older), "an older backup");
+    std::size_t exports = 0;
+    for (const auto& call : wsl_calls())
+        exports += call.front() == "--export";
+    EXPECT_EQ(exports, std::size(cases)) << "the new files only";
+}
+
+// What a user without the right to read a record meets. dev's disk lies in box's data folder
+// and dev's record, or the listing of the key, is closed to the user: the stand-in opens no key
+// whose folder or values it may not read and takes no unfinished listing for the whole key, so
+// neither an export nor box's delete reaches dev's disk. Run as such a user: this one, or
+// nobody where this one reads everything (root, in CI).
+TEST_F(DiskCommands, ARecordTheUserMayNotReadKeepsItsDisk) {
+    auto data = host.data_dir();
+    add_distro("web");
+    const std::string record_unread = "a WSL registry record could not be read to see whether it "
+                                      "holds that machine's disk";
+    const std::string key_unread = "the WSL registry key could not be read to see whether it "
+                                   "holds another machine's disk";
+    const struct {
+        std::string label;
+        std::function<fs::path(const std::string& guid)> closed;
+        fs::perms rights; // what the owner keeps
+        bool whole_key;
+    } cases[] = {
+        {"dev's record", [&](const std::string& guid) { return lxss_dir() / guid; },
+         fs::perms::none, false},
+        {"dev's values", [&](const std::string& guid) { return lxss_dir() / guid / "values.json"; },
+         fs::perms::none, false},
+        {"the key's listing", [&](const std::string&) { return lxss_dir(); },
+         fs::perms::owner_write | fs::perms::owner_exec, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string box = "box" + std::to_string(n), dev = "dev" + std::to_string(n);
+        add_distro(box, "Stopped", data / box);
+        auto dev_folder = add_distro(dev, "Stopped", data / box / "sub");
+        test::write_file(dev_folder / "ext4.vhdx", "dev's data");
+        auto closed = c.closed(distro(dev)["guid"].get<std::string>());
+        auto rights = fs::status(closed).permissions();
+        fs::permissions(closed, c.rights);
+        auto user = user_who_may_not_read(closed);
+        if (!user) {
+            fs::permissions(closed, rights);
+            GTEST_SKIP() << "no user here lacks the right to read " << closed;
+        }
+        auto as_user = [&](const std::vector<std::string>& args) {
+            Args argv = *user;
+            argv.push_back(KARV_EXE);
+            argv.insert(argv.end(), args.begin(), args.end());
+            auto run = run_captured(argv);
+            EXPECT_TRUE(run.ok());
+            return run.ok() ? std::move(run).value() : RunOutput{};
+        };
+        const std::string what =
+            c.whole_key ? "the WSL registry key"
+                        : "the WSL registry record " + distro(dev)["guid"].get<std::string>();
+
+        auto disk = dev_folder / "ext4.vhdx";
+        auto over = as_user({"export", "web", disk.string(), "--vhd"});
+        EXPECT_EQ(over.exit_code, 1);
+        EXPECT_EQ(over.stderr_text, "error: web: " + disk.string() + " already exists, and " +
+                                        what +
+                                        " could not be read to see whether it is a machine's "
+                                        "disk — choose another file\n");
+        auto fresh = host.root / "backups" / ("web" + std::to_string(n) + ".tar");
+        auto written = as_user({"export", "web", fresh.string()});
+        EXPECT_EQ(written.exit_code, 0) << written.stderr_text;
+        EXPECT_TRUE(fs::is_regular_file(fresh));
+
+        auto deleted = as_user({"delete", box});
+        EXPECT_EQ(deleted.exit_code, 0) << deleted.stderr_text;
+        EXPECT_TRUE(deleted.stdout_text.ends_with(box + ": kept " + (data / box).string() + " — " +
+                                                  (c.whole_key ? key_unread : record_unread) +
+                                                  "\n"))
+            << deleted.stdout_text;
+        EXPECT_EQ(distro(box), nullptr);
+
+        fs::permissions(closed, rights);
+        EXPECT_EQ(test::read_file(disk), "dev's data");
+        ++n;
+    }
 }
 
 // A machine moved into the data folder under a new name (an older karv let it): create, restore

@@ -147,6 +147,66 @@ TEST_F(LxssTest, UnreadableValuesTakeTheirDefaultsAndNamelessSubkeysAreLeftOut) 
     EXPECT_EQ(records[0].flags, 0u);
     EXPECT_TRUE(records[0].base_path.empty());
     EXPECT_FALSE(records[0].package_family_name);
+    // Subkeys with neither a name nor a folder are nothing at all: no gap, no folder to keep.
+    auto reading = read_distro_records();
+    EXPECT_EQ(reading.records, records);
+    EXPECT_TRUE(reading.nameless.empty());
+    EXPECT_EQ(reading.gap, RecordsGap::None);
+    EXPECT_EQ(reading.disk_folders().size(), 0u);
+}
+
+// A subkey that names no distribution but gives a folder stays out of every lookup by name, yet
+// its folder is one where WSL may keep a disk.
+TEST_F(LxssTest, NamelessSubkeysWithAFolderAreKeptApartFromTheRecords) {
+    ASSERT_TRUE(add("{a}", "dev").set_string("BasePath", "C:\\disks\\dev").ok());
+    ASSERT_TRUE(add("{b}", "").set_string("BasePath", "\\\\?\\C:\\disks\\empty-name").ok());
+    ASSERT_TRUE(add("{c}", std::nullopt).set_string("BasePath", "C:\\disks\\no-name").ok());
+    auto numeric = add("{d}", std::nullopt);
+    ASSERT_TRUE(numeric.set_dword("DistributionName", 5).ok());
+    ASSERT_TRUE(numeric.set_string("BasePath", "C:\\disks\\number").ok());
+    // A folder that reads as none.
+    ASSERT_TRUE(add("{e}", std::nullopt).set_string("BasePath", "\\\\?\\").ok());
+
+    auto reading = read_distro_records();
+    EXPECT_EQ(reading.gap, RecordsGap::None);
+    ASSERT_EQ(reading.records.size(), 1u);
+    EXPECT_EQ(reading.records, list_distro_records());
+    EXPECT_EQ(reading.nameless, (std::vector<NamelessRecord>{
+                                    {"{b}", "C:\\disks\\empty-name"},
+                                    {"{c}", "C:\\disks\\no-name"},
+                                    {"{d}", "C:\\disks\\number"},
+                                }));
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (const auto& held : reading.disk_folders())
+        folders.emplace_back(held.owner, held.folder.string());
+    EXPECT_EQ(folders, (std::vector<std::pair<std::string, std::string>>{
+                           {"dev", "C:\\disks\\dev"},
+                           {"the nameless WSL registry record {b}", "C:\\disks\\empty-name"},
+                           {"the nameless WSL registry record {c}", "C:\\disks\\no-name"},
+                           {"the nameless WSL registry record {d}", "C:\\disks\\number"},
+                       }));
+}
+
+// A key the stand-in cannot open, as Windows cannot open one whose security denies reading: a
+// values path that is no readable file. The reading names the record it could not read.
+TEST_F(LxssTest, ASubkeyWhoseValuesCannotBeReadIsAGapThatNamesIt) {
+    add("{a}", "dev");
+    add("{b}", "web");
+    auto lxss_dir = host.host / "karv-host" / "registry" / "HKCU" / "Software" / "Microsoft" /
+                    "Windows" / "CurrentVersion" / "Lxss";
+    std::filesystem::remove(lxss_dir / "{b}" / "values.json");
+    std::filesystem::create_directories(lxss_dir / "{b}" / "values.json");
+
+    auto opened = lxss().open_subkey("{b}", platform::RegAccess::Read);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.error().text().find("(os error "), std::string::npos);
+
+    auto reading = read_distro_records();
+    EXPECT_EQ(reading.gap, RecordsGap::Record);
+    EXPECT_EQ(reading.unread_key, std::optional<std::string>("{b}"));
+    EXPECT_EQ(reading.unread_text(), "the WSL registry record {b}");
+    ASSERT_EQ(reading.records.size(), 1u);
+    EXPECT_EQ(reading.records[0].name, "dev");
 }
 
 TEST_F(LxssTest, FindMatchesTheExactNameAndTakesTheFirstOfTwins) {

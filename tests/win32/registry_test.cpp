@@ -5,9 +5,11 @@
 #include "core/platform/registry.hpp"
 #include "core/registry/registry.hpp"
 #include "core/text/path_text.hpp"
+#include "registered_names.hpp"
 #include "win32_support.hpp"
 
 #include <algorithm>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace karv {
@@ -152,6 +154,51 @@ TEST(Win32Registry, LxssRecordsReadFromTheRealKey) {
     auto other = find_distro_record(name + "-other");
     ASSERT_FALSE(other.ok());
     EXPECT_EQ(other.error().text(), name + "-other: not in the registry");
+}
+
+// A subkey of the real Lxss key that names no distribution but gives a folder: WSL may keep a
+// disk there, so karv.exe exports over no disk in it, and the delete of the machine whose data
+// folder holds it keeps that folder.
+// The subkey's folder is this test's own, so the other tests that read the shared key meanwhile
+// are not touched by it.
+class Win32NamelessRecord : public win32_test::RegisteredNames {};
+
+TEST_F(Win32NamelessRecord, ExportAndDeleteLeaveTheDiskThatANamelessRecordGives) {
+    const std::string web = win32_test::unique_name("web-");
+    auto folder = host.data_dir() / path_from_utf8(web);
+    add(web, folder);
+    test::write_file(folder / "sub" / "ext4.vhdx", "its data");
+
+    auto lxss = RegistryKey::create_current_user(lxss_key_path);
+    ASSERT_TRUE(lxss.ok()) << lxss.error().text();
+    std::string guid = "{";
+    guid += win32_test::unique_name("karv-nameless-");
+    guid += "}";
+    struct Cleanup {
+        const RegistryKey& lxss;
+        std::string guid;
+        ~Cleanup() { EXPECT_TRUE(lxss.delete_subkey(guid).ok()); }
+    } cleanup{*lxss, guid};
+    auto nameless = lxss->create_subkey(guid);
+    ASSERT_TRUE(nameless.ok());
+    ASSERT_TRUE(nameless->set_string("BasePath", "\\\\?\\" + path_text(folder / "sub")).ok());
+    ASSERT_TRUE(nameless->set_dword("Version", 2).ok());
+
+    auto disk = path_text(folder / "sub" / "ext4.vhdx");
+    auto exported = host.run_karv({"export", web, disk, "--vhd"});
+    EXPECT_EQ(exported.exit_code, 1);
+    EXPECT_EQ(exported.stderr_text, "error: " + web + ": " + disk +
+                                        " is the disk of the nameless WSL registry record " + guid +
+                                        " \xE2\x80\x94 choose another file\n");
+
+    auto deleted = host.run_karv({"delete", web});
+    EXPECT_EQ(deleted.exit_code, 0) << deleted.stderr_text;
+    EXPECT_THAT(deleted.stdout_text,
+                ::testing::HasSubstr(web + ": kept " + path_text(folder) +
+                                     " \xE2\x80\x94 it holds the disk of the nameless WSL "
+                                     "registry record " +
+                                     guid + "\n"));
+    EXPECT_EQ(test::read_file(folder / "sub" / "ext4.vhdx"), "its data");
 }
 
 } // namespace

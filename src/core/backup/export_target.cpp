@@ -1,5 +1,6 @@
 #include "core/backup/export_target.hpp"
 
+#include "core/lifecycle/file_io.hpp"
 #include "core/lifecycle/seed.hpp"
 #include "core/registry/registry.hpp"
 #include "core/settings/settings.hpp"
@@ -25,18 +26,36 @@ bool is_own_file(const fs::path& file) {
            is_same_or_inside(file, data_dir() / "cache");
 }
 
+// While a record cannot be read, an existing file may be the disk of its machine: the export
+// writes over none. A new file is no one's disk.
+Status refuse_existing_file_while_unread(std::string_view name, const fs::path& file,
+                                         const DistroRecords& registry) {
+    if (registry.gap == RecordsGap::None)
+        return success();
+    std::error_code ec;
+    auto status = fs::symlink_status(file, ec);
+    if (status.type() == fs::file_type::not_found)
+        return success();
+    if (ec)
+        return io_error_on(file, ec);
+    return error_message(fmt::format("{}: {} already exists, and {} could not be read to see "
+                                     "whether it is a machine's disk — choose another file",
+                                     name, path_text(file), registry.unread_text()));
+}
+
 } // namespace
 
 Status check_export_target(std::string_view name, const fs::path& file) {
-    for (const auto& record : list_distro_records()) {
-        if (!record.base_path.empty() && is_same_or_inside(file, record.base_path / "ext4.vhdx"))
+    auto registry = read_distro_records();
+    for (const auto& held : registry.disk_folders()) {
+        if (is_same_or_inside(file, held.folder / "ext4.vhdx"))
             return error_message(fmt::format("{}: {} is the disk of {} — choose another file", name,
-                                             path_text(file), record.name));
+                                             path_text(file), held.owner));
     }
     if (is_own_file(file))
         return error_message(fmt::format("{}: {} is one of karv's own files — choose another file",
                                          name, path_text(file)));
-    return success();
+    return refuse_existing_file_while_unread(name, file, registry);
 }
 
 } // namespace karv

@@ -10,11 +10,14 @@
 namespace karv {
 
 // Refuses, for the export of `name`, a target that is a registered machine's disk (the
-// ext4.vhdx in any record's folder: "{name}: {file} is the disk of {other} — choose another
-// file") or one of the program's own files: settings.json, a cloud-init seed
-// (USERPROFILE\.cloud-init\<any name>.user-data) or anything in the download cache ("{name}:
-// {file} is one of karv's own files — choose another file"). Paths compare as Windows finds
-// them (core/util/folder_place.hpp). Changes nothing.
+// ext4.vhdx in any record's folder, a record that names no distribution included: "{name}:
+// {file} is the disk of {other} — choose another file") or one of the program's own files:
+// settings.json, a cloud-init seed (USERPROFILE\.cloud-init\<any name>.user-data) or anything
+// in the download cache ("{name}: {file} is one of karv's own files — choose another file").
+// While a record or the key cannot be read, any existing file is refused too ("{name}: {file}
+// already exists, and {what} could not be read to see whether it is a machine's disk — choose
+// another file"). Paths compare as Windows finds them (core/util/folder_place.hpp). Changes
+// nothing.
 Status check_export_target(std::string_view name, const std::filesystem::path& file);
 
 } // namespace karv

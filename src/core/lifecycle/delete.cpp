@@ -18,13 +18,14 @@
 namespace karv {
 namespace {
 
-// A registered machine whose disk lies in the folder or anywhere below it: a move may have put
-// it there, and it must not go with the folder.
-const DistroRecord* machine_in(const std::filesystem::path& folder,
-                               const std::vector<DistroRecord>& records) {
-    for (const auto& record : records)
-        if (!record.base_path.empty() && is_same_or_inside(record.base_path, folder))
-            return &record;
+// A record whose disk lies in the folder or anywhere below it: a move may have put it there,
+// and it must not go with the folder. A record that names no distribution counts too: WSL may
+// still keep its disk there.
+const DiskFolder* disk_in(const std::filesystem::path& folder,
+                          const std::vector<DiskFolder>& folders) {
+    for (const auto& held : folders)
+        if (is_same_or_inside(held.folder, folder))
+            return &held;
     return nullptr;
 }
 
@@ -32,8 +33,9 @@ const DistroRecord* machine_in(const std::filesystem::path& folder,
 // be read may say it does.
 std::optional<std::string> reason_to_keep(const std::filesystem::path& folder) {
     auto registry = read_distro_records();
-    if (const auto* other = machine_in(folder, registry.records))
-        return fmt::format("it holds the disk of {}", other->name);
+    auto folders = registry.disk_folders();
+    if (const auto* other = disk_in(folder, folders))
+        return fmt::format("it holds the disk of {}", other->owner);
     switch (registry.gap) {
     case RecordsGap::Key:
         return std::string("the WSL registry key could not be read to see whether it holds "

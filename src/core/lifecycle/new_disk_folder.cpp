@@ -26,14 +26,12 @@ Status refuse_folder_holding_a_disk(std::string_view name, const fs::path& folde
 Status check_new_disk_folder(std::string_view name) {
     auto folder = data_dir() / path_from_utf8(name);
     KARV_TRY(refuse_folder_holding_a_disk(name, folder, "choose another name"));
-    for (const auto& other : list_distro_records()) {
-        if (other.base_path.empty())
-            continue;
-        auto place = place_in_folder(folder, other.base_path);
+    for (const auto& other : read_distro_records().disk_folders()) {
+        auto place = place_in_folder(folder, other.folder);
         if (place && place->empty())
             return error_message(fmt::format("{}: {} is where {} keeps its disk — choose another "
                                              "name",
-                                             name, path_text(folder), other.name));
+                                             name, path_text(folder), other.owner));
     }
     return success();
 }

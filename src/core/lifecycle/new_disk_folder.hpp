@@ -10,10 +10,10 @@
 namespace karv {
 
 // Refuses the folder when it already holds an ext4.vhdx ("{name}: {folder} already holds an
-// ext4.vhdx — choose another name") or another machine is registered at it ("{name}: {folder}
-// is where {other} keeps its disk — choose another name"): the import would write over that
-// disk, or leave two machines on one folder. A move can put a machine's disk there. Changes
-// nothing.
+// ext4.vhdx — choose another name") or another machine is registered at it, by a record that
+// names no distribution too ("{name}: {folder} is where {other} keeps its disk — choose another
+// name"): the import would write over that disk, or leave two machines on one folder. A move can
+// put a machine's disk there. Changes nothing.
 Status check_new_disk_folder(std::string_view name);
 
 // Refuses a folder into which WSL would write a disk over the one already there: "{name}:

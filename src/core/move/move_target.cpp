@@ -16,22 +16,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // Another machine's folder, or one inside it: WSL would write over its disk there, or a delete
-// of that machine would take this disk along with its folder.
+// of that machine would take this disk along with its folder. A record that names no
+// distribution is another machine's too.
 Status refuse_other_machines_folder(const DistroRecord& moving, const fs::path& folder) {
-    for (const auto& other : list_distro_records()) {
-        if (other.key == moving.key || other.base_path.empty())
+    for (const auto& other : read_distro_records().disk_folders()) {
+        if (other.key == moving.key)
             continue;
-        auto place = place_in_folder(folder, other.base_path);
+        auto place = place_in_folder(folder, other.folder);
         if (!place)
             continue;
         if (place->empty())
             return error_message(fmt::format("{}: {} is where {} keeps its disk — choose another "
                                              "folder",
-                                             moving.name, path_text(folder), other.name));
+                                             moving.name, path_text(folder), other.owner));
         return error_message(fmt::format("{}: {} is inside {}, where {} keeps its disk — choose "
                                          "another folder",
-                                         moving.name, path_text(folder), path_text(other.base_path),
-                                         other.name));
+                                         moving.name, path_text(folder), path_text(other.folder),
+                                         other.owner));
     }
     return success();
 }

@@ -11,7 +11,8 @@
 
 namespace karv {
 
-// Refuses a target folder that is another registered distribution's folder or lies inside it,
+// Refuses a target folder that is another registered distribution's folder or lies inside it
+// (a record that names no distribution but gives a folder counts as another distribution),
 // that lies inside the data folder's folder of another name (data_dir()/<other name>, which a
 // create or delete of that name uses), or that already holds an ext4.vhdx. Folders compare as
 // Windows finds them (core/util/folder_place.hpp). Changes nothing.

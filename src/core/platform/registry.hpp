@@ -2,8 +2,8 @@
 // The current user's registry (HKEY_CURRENT_USER): open keys, enumerate subkeys, read values as
 // their type and raw bytes, write values. The posix stand-in keeps the same typed values in files
 // under $XDG_STATE_HOME/karv-host/registry/, so the value-type rules run unchanged on Linux; a key
-// whose values file is not a JSON object cannot be opened there, as a key whose security denies
-// reading cannot on Windows.
+// whose folder or values file this user may not read, or whose values file is no JSON object,
+// cannot be opened there, as a key whose security denies reading cannot on Windows.
 
 #include "core/error.hpp"
 

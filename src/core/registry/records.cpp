@@ -9,38 +9,41 @@ using platform::RegistryKey;
 
 namespace {
 
-std::optional<DistroRecord> read_record(const RegistryKey& lxss, const std::string& subkey,
-                                        RecordsGap& gap) {
+// One subkey into the reading: a record when it names a distribution, a nameless record when it
+// gives only a folder, nothing when it gives neither, and the gap when it cannot be opened.
+void read_record(const RegistryKey& lxss, const std::string& subkey, DistroRecords& into) {
     auto key = lxss.open_subkey(subkey, RegAccess::Read);
     if (!key) {
-        gap = RecordsGap::Record;
-        return std::nullopt;
+        into.gap = RecordsGap::Record;
+        if (!into.unread_key)
+            into.unread_key = subkey;
+        return;
     }
+    auto base_path =
+        base_path_from_registry(registry_text(key->query_value("BasePath")).value_or(""));
     auto name = registry_text(key->query_value("DistributionName"));
-    if (!name || name->empty())
-        return std::nullopt;
+    if (!name || name->empty()) {
+        if (!base_path.empty())
+            into.nameless.push_back({subkey, std::move(base_path)});
+        return;
+    }
     DistroRecord record;
     record.key = subkey;
     record.name = *name;
-    record.base_path =
-        base_path_from_registry(registry_text(key->query_value("BasePath")).value_or(""));
+    record.base_path = std::move(base_path);
     record.version = registry_u32(key->query_value("Version")).value_or(2);
     record.default_uid = registry_u32(key->query_value("DefaultUid")).value_or(0);
     record.flags = registry_u32(key->query_value("Flags")).value_or(0);
     record.package_family_name = registry_text(key->query_value("PackageFamilyName"));
-    return record;
+    into.records.push_back(std::move(record));
 }
 
-std::vector<DistroRecord> read_records(const RegistryKey& lxss, RecordsGap& gap) {
+void read_records(const RegistryKey& lxss, DistroRecords& into) {
     auto subkeys = lxss.read_subkey_names();
     if (!subkeys.complete)
-        gap = RecordsGap::Record;
-    std::vector<DistroRecord> records;
-    for (const auto& subkey : subkeys.names) {
-        if (auto record = read_record(lxss, subkey, gap))
-            records.push_back(std::move(*record));
-    }
-    return records;
+        into.gap = RecordsGap::Record;
+    for (const auto& subkey : subkeys.names)
+        read_record(lxss, subkey, into);
 }
 
 } // namespace
@@ -63,6 +66,25 @@ std::optional<std::string> DistroRecords::default_name() const {
     return std::nullopt;
 }
 
+std::vector<DiskFolder> DistroRecords::disk_folders() const {
+    std::vector<DiskFolder> folders;
+    for (const auto& record : records)
+        if (!record.base_path.empty())
+            folders.push_back({record.key, record.name, record.base_path});
+    for (const auto& record : nameless)
+        folders.push_back(
+            {record.key, "the nameless WSL registry record " + record.key, record.base_path});
+    return folders;
+}
+
+std::string DistroRecords::unread_text() const {
+    if (gap == RecordsGap::Key)
+        return "the WSL registry key";
+    if (unread_key)
+        return "the WSL registry record " + *unread_key;
+    return "a WSL registry record";
+}
+
 Result<RegistryKey> open_lxss_key() {
     auto key = RegistryKey::open_current_user(lxss_key_path, RegAccess::Read);
     if (!key)
@@ -74,8 +96,9 @@ std::vector<DistroRecord> list_distro_records() {
     auto lxss = open_lxss_key();
     if (!lxss)
         return {};
-    RecordsGap gap = RecordsGap::None;
-    return read_records(*lxss, gap);
+    DistroRecords reading;
+    read_records(*lxss, reading);
+    return std::move(reading.records);
 }
 
 DistroRecords read_distro_records() {
@@ -86,7 +109,7 @@ DistroRecords read_distro_records() {
         return snapshot;
     }
     snapshot.default_key = registry_text(lxss->query_value("DefaultDistribution"));
-    snapshot.records = read_records(*lxss, snapshot.gap);
+    read_records(*lxss, snapshot);
     return snapshot;
 }
 

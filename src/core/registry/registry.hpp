@@ -33,17 +33,41 @@ struct DistroRecord {
 // opens but names no distribution is no distribution).
 enum class RecordsGap { None, Key, Record };
 
+// A subkey that opens and names no distribution (DistributionName missing, empty or not text)
+// yet has a BasePath: no distribution to look up, but WSL may keep a disk in that folder.
+struct NamelessRecord {
+    std::string key;
+    std::filesystem::path base_path; // never empty
+    bool operator==(const NamelessRecord&) const = default;
+};
+
+// A folder that a record gives as the one holding a disk, and whose disk it is in a message: the
+// distribution's name, or "the nameless WSL registry record {key}".
+struct DiskFolder {
+    std::string key;
+    std::string owner;
+    std::filesystem::path folder;
+};
+
 // One reading of the whole key: every record and which one is the default. A caller that looks
 // up many names (the machine list) reads the key once instead of once or twice per name.
 struct DistroRecords {
     std::vector<DistroRecord> records;      // in enumeration order
+    std::vector<NamelessRecord> nameless;   // left out of `records`, in enumeration order
     std::optional<std::string> default_key; // DefaultDistribution as read, when readable
     RecordsGap gap = RecordsGap::None;      // a machine may be missing from `records`
+    std::optional<std::string> unread_key;  // the first subkey that could not be opened
 
     // The first record named exactly so (same bytes), as find_distro_record finds it.
     const DistroRecord* find(std::string_view name) const;
     // The name of the record whose key is exactly default_key, as default_distribution_name.
     std::optional<std::string> default_name() const;
+    // Every folder a record gives for a disk: each named record's with a BasePath, then each
+    // nameless one's. A check that keeps disks safe looks at all of them.
+    std::vector<DiskFolder> disk_folders() const;
+    // What could not be read, for a message, when gap is not None: "the WSL registry key", "the
+    // WSL registry record {key}", or "a WSL registry record" when its name could not be listed.
+    std::string unread_text() const;
 };
 
 // Opens the Lxss key for reading; Registry "cannot open the Lxss registry key — is WSL
@@ -51,8 +75,8 @@ struct DistroRecords {
 Result<platform::RegistryKey> open_lxss_key();
 // Every readable record in enumeration order; empty when the Lxss key cannot be opened.
 std::vector<DistroRecord> list_distro_records();
-// Every record and the default's key, and whether a distribution may be missing; empty when the
-// Lxss key cannot be opened.
+// Every record, the nameless subkeys that have a BasePath, the default's key, and whether a
+// distribution may be missing; empty when the Lxss key cannot be opened.
 DistroRecords read_distro_records();
 // The first record named exactly so; Registry "{}: not in the registry" when none is.
 Result<DistroRecord> find_distro_record(std::string_view name);

@@ -1,7 +1,10 @@
 // The registry stand-in: every key is a folder below karv-host/registry/HKCU/, its subkeys are
 // subfolders and its values sit in the folder's values.json as {"name": {"type": N, "data":
-// "<hex>"}}. Key and value names compare without ASCII letter case, as Windows compares them. A
-// key whose values.json is not a JSON object cannot be opened, as a key whose security denies it.
+// "<hex>"}}. Key and value names compare without ASCII letter case, as Windows compares them.
+// Opening a key for reading needs what reading it takes on Windows (KEY_READ lists subkeys and
+// queries values): a folder this user may list and enter, and a values file that is missing or
+// a readable file holding a JSON object. Anything else is refused as Windows refuses a key whose
+// security denies reading it.
 
 #include "core/platform/registry.hpp"
 
@@ -14,8 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace karv::platform {
@@ -90,29 +93,66 @@ Result<fs::path> resolve(fs::path dir, std::string_view path, bool create) {
     return dir;
 }
 
-// The key's values: none when its values file exists but is not a JSON object; no values when
-// there is no file.
-std::optional<nlohmann::json> read_values(const fs::path& dir) {
-    std::ifstream in(dir / values_file, std::ios::binary);
-    if (!in)
-        return nlohmann::json::object();
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+// The whole of a file, or the system's error code: a path that is no regular file (a folder
+// named values.json) cannot be read as one.
+int read_whole_file(const fs::path& path, std::string& text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int code = S_ISDIR(info.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+        ::close(fd);
+        return code;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int code = errno;
+            ::close(fd);
+            return code;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+// The key's values, or the error code of a key that cannot be read: no values file is a key
+// without values; one that cannot be read, or is not a JSON object, makes the key unreadable.
+Result<nlohmann::json> read_values(const fs::path& dir) {
+    std::string text;
+    if (int code = read_whole_file(dir / values_file, text)) {
+        if (code == ENOENT)
+            return nlohmann::json::object();
+        return io_error(code);
+    }
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
-        return std::nullopt;
+        return io_error(EACCES);
     return parsed;
 }
 
 nlohmann::json load_values(const fs::path& dir) {
-    return read_values(dir).value_or(nlohmann::json::object());
+    auto values = read_values(dir);
+    return values ? std::move(*values) : nlohmann::json::object();
 }
 
-// A key whose values file cannot be parsed stands in for a key whose security lets nobody open
-// it (access denied): file permissions cannot deny root.
+// Reading needs the folder listed and entered and the values read: file permissions refuse
+// both to a user without the right, as a key's security does on Windows. A values file that is
+// not a JSON object stands in for a key whose security lets nobody open it, which file
+// permissions cannot do to root.
 Status check_access(const fs::path& dir, RegAccess access) {
-    if (!read_values(dir))
-        return io_error(EACCES);
+    if (::access(dir.c_str(), R_OK | X_OK) != 0)
+        return io_error(errno);
+    auto values = read_values(dir);
+    if (!values)
+        return std::move(values).error();
     if (access == RegAccess::Write && ::access(dir.c_str(), W_OK) != 0)
         return io_error(errno);
     return success();
@@ -208,18 +248,27 @@ Status RegistryKey::delete_subkey(std::string_view name) const {
     return success();
 }
 
+// A listing that cannot be started or finished, or an entry whose kind cannot be told, leaves
+// the names incomplete: a subkey may be missing from them.
 RegistryKey::SubkeyNames RegistryKey::read_subkey_names() const {
     SubkeyNames listing;
     std::error_code ec;
-    for (fs::directory_iterator it(impl_->dir, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::directory_iterator it(impl_->dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
         std::string name = path_text(it->path().filename());
-        if (!it->is_directory(ec))
+        std::error_code kind_ec;
+        bool folder = it->is_directory(kind_ec);
+        if (kind_ec && kind_ec != std::errc::no_such_file_or_directory)
+            listing.complete = false;
+        if (!folder)
             continue;
         if (unicode::is_valid_utf8(name))
             listing.names.push_back(name);
         else
             listing.complete = false;
     }
+    if (ec)
+        listing.complete = false;
     std::sort(listing.names.begin(), listing.names.end(),
               [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
     return listing;
