@@ -60,16 +60,6 @@ class PlantedPrograms : public ::testing::Test {
     }
     void TearDown() override { fs::current_path(started_in); }
 
-    RunOutput run_in(const fs::path& folder, const fs::path& program,
-                     const std::vector<std::string>& args) const {
-        fs::current_path(folder);
-        Args argv{program.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto out = run_captured(argv);
-        fs::current_path(started_in);
-        EXPECT_TRUE(out.ok()) << out.error().text();
-        return out.ok() ? std::move(out).value() : RunOutput{};
-    }
     std::string planted_runs() const {
         return test::read_file(downloads / "planted-runs.log") +
                test::read_file(downloads / "bin" / "planted-runs.log");
@@ -77,6 +67,7 @@ class PlantedPrograms : public ::testing::Test {
 };
 
 TEST_F(PlantedPrograms, KarvSavedBesideThemRunsNoneOfThem) {
+    const std::string karv = path_text(karv_copy);
     for (const auto& folder : {downloads, elsewhere}) {
         SCOPED_TRACE(folder.string());
         fs::remove(host.state / "calls.log");
@@ -84,32 +75,32 @@ TEST_F(PlantedPrograms, KarvSavedBesideThemRunsNoneOfThem) {
                          R"({"devices": [{"busid": "1-4", "vid_pid": "1a86:7523",
                              "description": "Serial", "guid": null, "client": null}]})");
         // Elevated: the batches run cmd.exe, chcp.com, netsh, diskpart and usbipd.
-        auto add = run_in(folder, karv_copy, {"forward", "add", "dev", "8080"});
+        auto add = test::run_from(folder, karv, {"forward", "add", "dev", "8080"});
         EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
         EXPECT_THAT(host.calls_of("netsh.exe"),
                     Contains(ElementsAre("netsh.exe", "interface", "portproxy", "add", "v4tov4",
                                          "listenaddress=0.0.0.0", "listenport=8080", HasSubstr("="),
                                          "connectport=8080")));
-        EXPECT_EQ(run_in(folder, karv_copy, {"forward", "remove", "8080"}).exit_code, 0);
-        auto attach = run_in(folder, karv_copy, {"usb", "attach", "-d", "dev", "1-4"});
+        EXPECT_EQ(test::run_from(folder, karv, {"forward", "remove", "8080"}).exit_code, 0);
+        auto attach = test::run_from(folder, karv, {"usb", "attach", "-d", "dev", "1-4"});
         EXPECT_EQ(attach.exit_code, 0) << attach.stderr_text;
         EXPECT_THAT(host.calls_of("usbipd.exe"),
                     Contains(ElementsAre("usbipd.exe", "bind", "--busid", "1-4")));
         host.set_switch("compacted-size", "1024");
-        auto compact = run_in(folder, karv_copy, {"compact", "dev"});
+        auto compact = test::run_from(folder, karv, {"compact", "dev"});
         EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
         EXPECT_EQ(host.calls_of("diskpart.exe").size(), 1u);
         host.set_running("dev"); // compaction shut WSL down
-        auto task = run_in(folder, karv_copy, {"task", "list"});
+        auto task = test::run_from(folder, karv, {"task", "list"});
         EXPECT_EQ(task.exit_code, 0) << task.stderr_text;
         EXPECT_FALSE(host.calls_of("schtasks.exe").empty());
         // Not elevated: wsl.exe, and through cmd.exe Windows Terminal and VS Code's launcher.
-        EXPECT_EQ(run_in(folder, karv_copy, {"list"}).exit_code, 0);
-        EXPECT_EQ(run_in(folder, karv_copy, {"terminal", "dev"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, karv, {"list"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, karv, {"terminal", "dev"}).exit_code, 0);
         EXPECT_EQ(test::wait_for_calls(host, "wt.exe").size(), 1u);
-        EXPECT_EQ(run_in(folder, karv_copy, {"code", "dev"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, karv, {"code", "dev"}).exit_code, 0);
         EXPECT_EQ(test::wait_for_calls(host, "code.exe").size(), 1u);
-        EXPECT_EQ(run_in(folder, karv_copy, {"open", "dev"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, karv, {"open", "dev"}).exit_code, 0);
         EXPECT_EQ(test::wait_for_calls(host, "explorer.exe").size(), 1u);
         EXPECT_FALSE(host.calls_of("uac.exe").empty());
         EXPECT_EQ(planted_runs(), "");
@@ -122,15 +113,15 @@ TEST_F(PlantedPrograms, RelativePathEntriesNameNoFolder) {
         host.set_env("PATH", entries + ":" + std::string(KARV_FAKEBIN_DIR) + ":" +
                                  std::string(KARV_FAKEBIN_WT_DIR));
         fs::remove(host.state / "calls.log");
-        auto list = run_in(downloads, KARV_EXE, {"list"});
+        auto list = test::run_from(downloads, KARV_EXE, {"list"});
         EXPECT_EQ(list.exit_code, 0) << list.stderr_text;
         EXPECT_FALSE(host.calls_of("wsl.exe").empty());
-        auto usb = run_in(downloads, KARV_EXE, {"usb", "list"});
+        auto usb = test::run_from(downloads, KARV_EXE, {"usb", "list"});
         EXPECT_EQ(usb.exit_code, 0) << usb.stderr_text;
         EXPECT_FALSE(host.calls_of("usbipd.exe").empty());
-        EXPECT_EQ(run_in(downloads, KARV_EXE, {"terminal", "dev"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(downloads, KARV_EXE, {"terminal", "dev"}).exit_code, 0);
         EXPECT_EQ(test::wait_for_calls(host, "wt.exe").size(), 1u);
-        EXPECT_EQ(run_in(downloads, KARV_EXE, {"code", "dev"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(downloads, KARV_EXE, {"code", "dev"}).exit_code, 0);
         EXPECT_EQ(test::wait_for_calls(host, "code.exe").size(), 1u);
         EXPECT_EQ(planted_runs(), "");
     }

@@ -41,6 +41,18 @@ std::string read_file(const fs::path& path) {
     return buffer.str();
 }
 
+RunOutput run_from(const fs::path& folder, const std::string& program,
+                   const std::vector<std::string>& args) {
+    auto started_in = fs::current_path();
+    fs::current_path(folder);
+    Args argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto out = run_captured(argv);
+    fs::current_path(started_in);
+    EXPECT_TRUE(out.ok()) << out.error().text();
+    return out.ok() ? std::move(out).value() : RunOutput{};
+}
+
 void write_file(const fs::path& path, std::string_view bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -64,5 +64,9 @@ class FakeHost {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+// `program` (a UTF-8 path) run with `args` from `folder` as the current folder, which is put
+// back afterwards. A failure to start fails the test and gives an empty output.
+RunOutput run_from(const std::filesystem::path& folder, const std::string& program,
+                   const std::vector<std::string>& args);
 
 } // namespace karv::test

@@ -73,17 +73,6 @@ class WindowsLaunchedPrograms : public ::testing::Test {
         host.run_tool("wsl.exe", {"--unregister", dev});
     }
 
-    // `program` started from `folder`.
-    RunOutput run_in(const fs::path& folder, const std::string& program,
-                     const std::vector<std::string>& args) const {
-        fs::current_path(folder);
-        Args argv{program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto out = run_captured(argv);
-        fs::current_path(started_in);
-        EXPECT_TRUE(out.ok()) << out.error().text();
-        return out.ok() ? std::move(out).value() : RunOutput{};
-    }
     std::string planted_runs() const {
         return test::read_file(downloads / "planted-runs.log") +
                test::read_file(downloads / "bin" / "planted-runs.log");
@@ -108,16 +97,16 @@ TEST_F(WindowsLaunchedPrograms, KarvSavedInDownloadsRunsNoneOfThePlantedPrograms
         fs::remove(host.state / "calls.log");
         host.set_running(dev);
         // Elevated batches: cmd.exe itself, netsh, diskpart, usbipd.
-        auto add = run_in(folder, saved, {"forward", "add", dev, "8080"});
+        auto add = test::run_from(folder, saved, {"forward", "add", dev, "8080"});
         EXPECT_EQ(add.exit_code, 0) << add.stderr_text;
         EXPECT_THAT(host.calls_of("netsh.exe"),
                     Contains(ElementsAre("netsh.exe", "interface", "portproxy", "add", "v4tov4",
                                          "listenaddress=0.0.0.0", "listenport=8080", HasSubstr("="),
                                          "connectport=8080")));
-        EXPECT_EQ(run_in(folder, saved, {"forward", "remove", "8080"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, saved, {"forward", "remove", "8080"}).exit_code, 0);
 
         host.set_switch("compacted-size", "1024");
-        auto compact = run_in(folder, saved, {"compact", dev});
+        auto compact = test::run_from(folder, saved, {"compact", dev});
         EXPECT_EQ(compact.exit_code, 0) << compact.stderr_text;
         EXPECT_EQ(host.calls_of("diskpart.exe").size(), 1u);
         host.set_running(dev); // compact shut WSL down
@@ -125,21 +114,22 @@ TEST_F(WindowsLaunchedPrograms, KarvSavedInDownloadsRunsNoneOfThePlantedPrograms
         test::write_file(host.state / "usbipd.json",
                          R"({"devices": [{"busid": "1-4", "vid_pid": "1a86:7523",
                              "description": "USB Serial Converter", "guid": null, "client": null}]})");
-        auto attach = run_in(folder, saved, {"usb", "attach", "--distribution", dev, "1-4"});
+        auto attach =
+            test::run_from(folder, saved, {"usb", "attach", "--distribution", dev, "1-4"});
         EXPECT_EQ(attach.exit_code, 0) << attach.stderr_text;
         EXPECT_THAT(host.calls_of("usbipd.exe"),
                     Contains(ElementsAre("usbipd.exe", "bind", "--busid", "1-4")));
 
         // Started directly: wsl.exe, netsh, schtasks, and powershell for the disks.
-        EXPECT_EQ(run_in(folder, saved, {"list"}).exit_code, 0);
-        EXPECT_EQ(run_in(folder, saved, {"forward", "list"}).exit_code, 0);
-        EXPECT_EQ(run_in(folder, saved, {"task", "list"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, saved, {"list"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, saved, {"forward", "list"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, saved, {"task", "list"}).exit_code, 0);
         EXPECT_FALSE(host.calls_of("schtasks.exe").empty());
-        EXPECT_EQ(run_in(folder, saved, {"disks"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, saved, {"disks"}).exit_code, 0);
         EXPECT_FALSE(host.calls_of("powershell.exe").empty());
 
         // Windows Terminal gets wsl.exe by its path in the system folder.
-        EXPECT_EQ(run_in(folder, saved, {"terminal", dev}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, saved, {"terminal", dev}).exit_code, 0);
         EXPECT_TRUE(started("wt.exe", "new-tab"));
         auto tab = win32_test::first_call_of(host, "wt.exe");
         tab.resize(std::max<std::size_t>(tab.size(), 5));
@@ -147,9 +137,9 @@ TEST_F(WindowsLaunchedPrograms, KarvSavedInDownloadsRunsNoneOfThePlantedPrograms
         EXPECT_TRUE(fs::equivalent(path_from_utf8(tab[4]),
                                    *platform::lookup::system_folder() / "wsl.exe", ec))
             << tab[4];
-        EXPECT_EQ(run_in(folder, saved, {"code", dev}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, saved, {"code", dev}).exit_code, 0);
         EXPECT_TRUE(started("code.exe", "--remote"));
-        EXPECT_EQ(run_in(folder, saved, {"open", dev}).exit_code, 0);
+        EXPECT_EQ(test::run_from(folder, saved, {"open", dev}).exit_code, 0);
         EXPECT_TRUE(started("explorer.exe", "\\\\wsl.localhost\\" + dev));
         EXPECT_EQ(planted_runs(), "");
     }
@@ -163,14 +153,14 @@ TEST_F(WindowsLaunchedPrograms, RelativePathEntriesBringInNoProgramOfTheCurrentF
         SCOPED_TRACE(entry);
         host.set_env("PATH", entry + ";" + rest);
         fs::remove(host.state / "calls.log");
-        EXPECT_EQ(run_in(downloads, KARV_EXE, {"list"}).exit_code, 0);
+        EXPECT_EQ(test::run_from(downloads, KARV_EXE, {"list"}).exit_code, 0);
         EXPECT_FALSE(host.calls_of("wsl.exe").empty());
-        auto usb = run_in(downloads, KARV_EXE, {"usb", "list"});
+        auto usb = test::run_from(downloads, KARV_EXE, {"usb", "list"});
         EXPECT_EQ(usb.exit_code, 0) << usb.stderr_text;
         EXPECT_FALSE(host.calls_of("usbipd.exe").empty());
-        EXPECT_EQ(run_in(downloads, KARV_EXE, {"terminal", dev}).exit_code, 0);
+        EXPECT_EQ(test::run_from(downloads, KARV_EXE, {"terminal", dev}).exit_code, 0);
         EXPECT_TRUE(started("wt.exe", "new-tab"));
-        EXPECT_EQ(run_in(downloads, KARV_EXE, {"code", dev}).exit_code, 0);
+        EXPECT_EQ(test::run_from(downloads, KARV_EXE, {"code", dev}).exit_code, 0);
         EXPECT_TRUE(started("code.exe", "--remote"));
         EXPECT_EQ(planted_runs(), "");
     }
@@ -183,7 +173,7 @@ TEST_F(WindowsLaunchedPrograms, WithoutCodeCmdCodeSaysSoAndStartsNothing) {
     fs::create_directories(tools);
     fs::copy_file(path_from_utf8(KARV_FAKEHOST_EXE), tools / "code.exe");
     host.set_env("PATH", path_text(tools) + ";" + KARV_FAKEBIN_WT_DIR);
-    auto code = run_in(elsewhere, KARV_EXE, {"code", dev});
+    auto code = test::run_from(elsewhere, KARV_EXE, {"code", dev});
     EXPECT_EQ(code.exit_code, 1);
     EXPECT_EQ(code.stderr_text, "error: code.cmd not found\n");
     EXPECT_TRUE(host.calls_of("code.exe").empty());
