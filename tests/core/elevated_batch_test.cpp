@@ -170,11 +170,12 @@ TEST(BatchScript, TheUsersVariablesDecideNothing) {
         test::FakeHost host;
         host.set_env(variable.name, variable.value);
         fs::path log = host.root / "karv.log";
+        auto chcp = program_path("chcp.com");
+        ASSERT_TRUE(chcp.ok()) << chcp.error().text();
         auto run = [&](const std::vector<BatchCommand>& commands, const std::vector<Args>& undo) {
             auto script = batch_script(commands, log, undo);
             EXPECT_TRUE(script.ok());
-            auto bytes = batch_file_bytes(script.ok() ? *script : std::string(), 437,
-                                          *program_path("chcp.com"));
+            auto bytes = batch_file_bytes(script.ok() ? *script : std::string(), 437, *chcp);
             EXPECT_TRUE(bytes.ok());
             test::write_file(host.root / "run.cmd", bytes.ok() ? *bytes : std::string());
             return host.run_tool("cmd.exe", {"/c", (host.root / "run.cmd").string()}).exit_code;

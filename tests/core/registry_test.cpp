@@ -74,7 +74,7 @@ TEST(RegistryValueRules, NumberNeedsADwordTypeOfExactlyFourBytes) {
         EXPECT_EQ(registry_u32(c.value), c.number) << c.what;
 }
 
-TEST(RegistryValueRules, BasePathLosesOnlyTheVerbatimPrefix) {
+TEST(RegistryValueRules, BasePathLosesTheVerbatimPrefixAndKeepsAShareAsAShare) {
     const std::pair<std::string, std::string> cases[] = {
         {"\\\\?\\C:\\Users\\me\\wsl", "C:\\Users\\me\\wsl"},
         {"C:\\Users\\me\\wsl", "C:\\Users\\me\\wsl"},
