@@ -318,8 +318,10 @@ TEST_F(DiskCommands, DeleteRemovesALinkInTheFolderAsALink) {
 TEST_F(DiskCommands, DeleteKeepsTheFolderWhenTheRegistryCannotBeReadWhole) {
     auto data = host.data_dir();
     auto lxss = lxss_dir();
-    const std::string record_unread = " — a WSL registry record could not be read to see whether "
-                                      "it holds that machine's disk\n";
+    const std::string record_unread = " — the WSL registry record {unreadable} could not be read "
+                                      "to see whether it holds that machine's disk\n";
+    const std::string unnamed_unread = " — a WSL registry record could not be read to see whether "
+                                       "it holds that machine's disk\n";
     const struct {
         std::string label;
         std::function<void()> damage;
@@ -333,7 +335,7 @@ TEST_F(DiskCommands, DeleteKeepsTheFolderWhenTheRegistryCannotBeReadWhole) {
         {"a record whose values path is a folder",
          [&] { fs::create_directories(lxss / "{unreadable}" / "values.json"); }, record_unread},
         {"a subkey whose name is not text", [&] { fs::create_directories(lxss / "\xff\xfe"); },
-         record_unread},
+         unnamed_unread},
         {"the key itself", [&] { test::write_file(lxss / "values.json", "[]"); },
          " — the WSL registry key could not be read to see whether it holds another machine's "
          "disk\n"},
@@ -572,8 +574,8 @@ TEST_F(DiskCommands, ExportWritesOverNoExistingFileWhileARecordCannotBeRead) {
 TEST_F(DiskCommands, ARecordTheUserMayNotReadKeepsItsDisk) {
     auto data = host.data_dir();
     add_distro("web");
-    const std::string record_unread = "a WSL registry record could not be read to see whether it "
-                                      "holds that machine's disk";
+    const std::string record_unread = " could not be read to see whether it holds that "
+                                      "machine's disk";
     const std::string key_unread = "the WSL registry key could not be read to see whether it "
                                    "holds another machine's disk";
     const struct {
@@ -630,9 +632,9 @@ TEST_F(DiskCommands, ARecordTheUserMayNotReadKeepsItsDisk) {
 
         auto deleted = as_user({"delete", box});
         EXPECT_EQ(deleted.exit_code, 0) << deleted.stderr_text;
-        EXPECT_TRUE(deleted.stdout_text.ends_with(box + ": kept " + (data / box).string() + " — " +
-                                                  (c.whole_key ? key_unread : record_unread) +
-                                                  "\n"))
+        EXPECT_TRUE(
+            deleted.stdout_text.ends_with(box + ": kept " + (data / box).string() + " — " +
+                                          (c.whole_key ? key_unread : what + record_unread) + "\n"))
             << deleted.stdout_text;
         EXPECT_EQ(distro(box), nullptr);
 

@@ -1,5 +1,6 @@
 #include "core/registry/registry.hpp"
 
+#include "core/text/path_text.hpp"
 #include "support/fake_host.hpp"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,65 @@ TEST_F(LxssTest, ASubkeyWhoseValuesCannotBeReadIsAGapThatNamesIt) {
     EXPECT_EQ(reading.unread_text(), "the WSL registry record {b}");
     ASSERT_EQ(reading.records.size(), 1u);
     EXPECT_EQ(reading.records[0].name, "dev");
+}
+
+// VhdFileName names the disk's file in BasePath: a disk registered where it lies keeps its own
+// name. A value that is no plain file name leaves the disk unknown, and the reading then has a
+// gap that names the record, as for one it could not read.
+TEST_F(LxssTest, VhdFileNameNamesTheDiskInItsFolder) {
+    namespace fs = std::filesystem;
+    const fs::path folder = "C:\\vms";
+    const struct {
+        std::string label;
+        std::optional<RegValue> value;
+        std::optional<std::string> file; // the disk's file name, when known
+    } cases[] = {
+        {"missing", std::nullopt, "ext4.vhdx"},
+        {"WSL's own", platform::reg_sz_value("ext4.vhdx"), "ext4.vhdx"},
+        {"a disk of its own name", platform::reg_sz_value("dev backup.vhdx"), "dev backup.vhdx"},
+        {"beyond ASCII", utf16(RegType::ExpandSz, u"J\u00f8rn \u5c71.vhdx"),
+         "J\xC3\xB8rn \xE5\xB1\xB1.vhdx"},
+        {"the folder above", platform::reg_sz_value("..\\x.vhdx"), std::nullopt},
+        {"the folder above, slash", platform::reg_sz_value("../x.vhdx"), std::nullopt},
+        {"a subfolder", platform::reg_sz_value("sub\\x.vhdx"), std::nullopt},
+        {"another drive", platform::reg_sz_value("D:x.vhdx"), std::nullopt},
+        {"a stream", platform::reg_sz_value("x.vhdx:stream"), std::nullopt},
+        {"empty", platform::reg_sz_value(""), std::nullopt},
+        {"the folder itself", platform::reg_sz_value("."), std::nullopt},
+        {"dot dot", platform::reg_sz_value(".."), std::nullopt},
+        {"a NUL inside", utf16(RegType::Sz, std::u16string_view(u"x.vhdx\0..\\y", 11)),
+         std::nullopt},
+        {"a number", raw(RegType::Dword, {1, 0, 0, 0}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& name : lxss().subkey_names())
+            ASSERT_TRUE(lxss().delete_subkey(name).ok());
+        auto named = add("{a}", "dev");
+        auto nameless = add("{b}", std::nullopt);
+        for (auto* key : {&named, &nameless}) {
+            ASSERT_TRUE(key->set_string("BasePath", "\\\\?\\" + folder.string()).ok());
+            if (c.value)
+                ASSERT_TRUE(key->set_value("VhdFileName", *c.value).ok());
+        }
+
+        auto reading = read_distro_records();
+        ASSERT_EQ(reading.records.size(), 1u);
+        EXPECT_EQ(reading.records[0].vhd_file_name, c.file);
+        auto disks = reading.disk_folders();
+        ASSERT_EQ(disks.size(), 2u);
+        for (const auto& held : disks) {
+            EXPECT_EQ(held.folder, folder) << held.owner;
+            if (c.file)
+                EXPECT_EQ(held.disk, folder / path_from_utf8(*c.file)) << held.owner;
+            else
+                EXPECT_EQ(held.disk, std::nullopt) << held.owner;
+        }
+        EXPECT_EQ(reading.records[0].disk_file(), disks[0].disk);
+        EXPECT_EQ(reading.gap, c.file ? RecordsGap::None : RecordsGap::Record);
+        if (!c.file)
+            EXPECT_EQ(reading.unread_text(), "the WSL registry record {a}");
+    }
 }
 
 TEST_F(LxssTest, FindMatchesTheExactNameAndTakesTheFirstOfTwins) {

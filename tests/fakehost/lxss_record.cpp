@@ -49,6 +49,7 @@ void write_lxss_record(const Distro& distro) {
         fail(key.error());
     for (auto status : {key->set_string("DistributionName", distro.name),
                         key->set_string("BasePath", distro.base_path),
+                        key->set_string("VhdFileName", distro.vhd_file),
                         key->set_dword("Version", static_cast<std::uint32_t>(distro.version)),
                         key->set_dword("DefaultUid", distro.default_uid),
                         key->set_dword("Flags", imported_flags)})

@@ -9,8 +9,8 @@ namespace fake::wsl {
 // A new subkey name in WSL's form: a GUID in braces.
 std::string new_guid();
 
-// Writes the distribution's subkey (DistributionName, BasePath, Version, DefaultUid, Flags) and
-// makes it the default when no default is set yet.
+// Writes the distribution's subkey (DistributionName, BasePath, VhdFileName, Version, DefaultUid,
+// Flags) and makes it the default when no default is set yet.
 void write_lxss_record(const Distro& distro);
 // Removes the subkey, and DefaultDistribution when it named it.
 void remove_lxss_record(const Distro& distro);

@@ -71,6 +71,7 @@ std::vector<Distro> load_distros() {
         d.is_default = j.value("is_default", false);
         d.guid = j.value("guid", "");
         d.base_path = j.value("base_path", "");
+        d.vhd_file = j.value("vhd_file", d.vhd_file);
         d.default_uid = j.value("default_uid", 0u);
         d.users = j.value("users", d.users);
         d.files = j.value("files", d.files);
@@ -90,6 +91,7 @@ void save_distros(const std::vector<Distro>& distros) {
                         {"is_default", d.is_default},
                         {"guid", d.guid},
                         {"base_path", d.base_path},
+                        {"vhd_file", d.vhd_file},
                         {"default_uid", d.default_uid},
                         {"users", d.users},
                         {"files", d.files},

@@ -30,8 +30,9 @@ struct Distro {
     std::string state = "Stopped"; // "Running" or "Stopped"
     int version = 2;
     bool is_default = false;
-    std::string guid;      // the Lxss subkey
-    std::string base_path; // the folder holding ext4.vhdx
+    std::string guid;                   // the Lxss subkey
+    std::string base_path;              // the folder holding the disk
+    std::string vhd_file = "ext4.vhdx"; // the disk's file in it (its own name when in place)
     std::uint32_t default_uid = 0;
     // Inside the distribution: users by uid, files by absolute path, its address and so on.
     std::map<std::string, std::string> users{{"0", "root"}};

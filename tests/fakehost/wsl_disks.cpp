@@ -1,6 +1,7 @@
 // The simulated wsl.exe's disk and backup forms: --export, --import of a backup this host
-// exported (--vhd, or --version 2), the uid query and fstrim as root (-d form), --manage with
-// --set-sparse or --move, --set-default, --shutdown, --mount and --unmount.
+// exported (--vhd, or --version 2), --import-in-place of a virtual disk it exported, the uid
+// query and fstrim as root (-d form), --manage with --set-sparse or --move, --set-default,
+// --shutdown, --mount and --unmount.
 //
 // An export is a small JSON document standing for the tarball or the disk: what lives inside
 // the distribution (users, files), so that an import of it brings the same users back. Backups
@@ -140,6 +141,41 @@ std::optional<int> import_backup(const std::string& name, const std::string& fol
     return 0;
 }
 
+// A disk registered where it lies, under its own file name: a virtual disk this host exported.
+int import_in_place(const std::string& name, const std::string& file) {
+    auto distros = load_distros();
+    if (find_distro(distros, name))
+        return fail("A distribution with the supplied name already exists. Use --name to choose "
+                    "a different name.\r\nError code: "
+                    "Wsl/Service/RegisterDistro/ERROR_ALREADY_EXISTS\r\n");
+    auto path = karv::path_from_utf8(file);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return fail("The system cannot find the file specified. \r\n"
+                    "Error code: Wsl/Service/RegisterDistro/ERROR_FILE_NOT_FOUND\r\n");
+    auto doc = nlohmann::json::parse(read_file(path).value_or(""), nullptr, false);
+    if (!doc.is_object() || doc.value(kExportMarker, "") != "vhdx")
+        return fail("The specified file is not a valid virtual disk.\r\n"
+                    "Error code: Wsl/Service/RegisterDistro/WSL_E_IMPORT_FAILED\r\n");
+    Distro d;
+    d.name = name;
+    d.guid = new_guid();
+    d.base_path = karv::path_text(path.parent_path());
+    d.vhd_file = karv::path_text(path.filename());
+    d.users = doc.value("users", d.users);
+    d.files = doc.value("files", d.files);
+    d.extra["cloud_init"] = "done";
+    d.is_default = true;
+    for (const auto& other : distros)
+        if (other.is_default)
+            d.is_default = false;
+    distros.push_back(d);
+    save_distros(distros);
+    write_lxss_record(d);
+    out(kDone);
+    return 0;
+}
+
 int fstrim(const std::string& name) {
     auto distros = load_distros();
     auto* d = enter_distro(distros, name);
@@ -204,8 +240,8 @@ int move(const std::string& name, std::string folder) {
         folder = *elsewhere;
     std::error_code ec;
     fs::create_directories(karv::path_from_utf8(folder), ec);
-    auto from = karv::path_from_utf8(d->base_path) / "ext4.vhdx";
-    auto to = karv::path_from_utf8(folder) / "ext4.vhdx";
+    auto from = karv::path_from_utf8(d->base_path) / karv::path_from_utf8(d->vhd_file);
+    auto to = karv::path_from_utf8(folder) / karv::path_from_utf8(d->vhd_file);
     fs::rename(from, to, ec);
     if (ec) {
         fs::copy_file(from, to, ec);
@@ -323,6 +359,8 @@ std::optional<int> handle(const ToolArgs& a) {
         return import_backup(a[1], a[2], a[3], true);
     if (matches(a, {"--import", "*", "*", "*", "--version", "2"}))
         return import_backup(a[1], a[2], a[3], false);
+    if (matches(a, {"--import-in-place", "*", "*"}))
+        return import_in_place(a[1], a[2]);
     if (matches(a, {"-d", "*", "--user", "root", "--exec", "id", "-un", "*"}))
         return user_name(a[1], a[7]);
     if (matches(a, {"-d", "*", "--user", "root", "--exec", "fstrim", "/"}))

@@ -91,7 +91,7 @@ int unregister(const std::string& name) {
     save_distros(distros);
     remove_lxss_record(gone);
     std::error_code ec;
-    fs::remove(karv::path_from_utf8(gone.base_path) / "ext4.vhdx", ec);
+    fs::remove(karv::path_from_utf8(gone.base_path) / karv::path_from_utf8(gone.vhd_file), ec);
     out("Unregistering.\r\nThe operation completed successfully. \r\n");
     return 0;
 }

@@ -6,6 +6,7 @@
 // gives Wine's prefix both shares). Each is the folder it names: no export, move or delete
 // reaches another machine's disk through it.
 
+#include "core/registry/registry.hpp"
 #include "core/text/path_text.hpp"
 #include "core/util/folder_place.hpp"
 #include "registered_names.hpp"
@@ -347,6 +348,69 @@ TEST_F(WindowsFolderSpellings, MoveAndExportToAShareGoThere) {
         karv({"export", dev, shared(host.root / "backups" / "new" / "dev.tar", "localhost")});
     EXPECT_EQ(exported.exit_code, 0) << exported.stderr_text;
     EXPECT_TRUE(fs::is_regular_file(host.root / "backups" / "new" / "dev.tar"));
+}
+
+// A machine registered where its disk lies, under the disk's own name (wsl --import-in-place of
+// a --vhd backup, in a folder named beyond ASCII): no export reaches that file however it is
+// spelled, while a file beside it is the user's to write; info shows it and compact shrinks it.
+TEST_F(WindowsFolderSpellings, ADiskRegisteredInPlaceIsItsRecordsOwnFile) {
+    const std::string box = win32_test::unique_name("box-");
+    auto vms = host.root / path_from_utf8("Jos\xC3\xA9 vms");
+    auto disk = vms / path_from_utf8("dev backup.vhdx");
+    auto backup = karv({"export", "--vhd", dev, path_text(disk)});
+    ASSERT_EQ(backup.exit_code, 0) << backup.stderr_text;
+    host.run_tool("wsl.exe", {"--unregister", box});
+    auto registered = host.run_tool("wsl.exe", {"--import-in-place", box, path_text(disk)});
+    ASSERT_EQ(registered.exit_code, 0) << registered.stderr_text;
+    names.push_back(box);
+    test::write_file(disk, "box's data");
+    auto record = find_distro_record(box);
+    ASSERT_TRUE(record.ok()) << record.error().text();
+    EXPECT_EQ(record->disk_file(), disk);
+
+    const std::string typed[] = {
+        path_text(disk),
+        "\\?\" + path_text(disk),
+        path_text(*z_spelling(disk)),
+        shared(disk, "localhost"),
+        shared(disk, "127.0.0.1", "\\?\UNC\"),
+    };
+    for (const auto& file : typed) {
+        for (bool vhd : {false, true}) {
+            SCOPED_TRACE(file + (vhd ? " --vhd" : ""));
+            std::vector<std::string> args{"export", dev, file};
+            if (vhd)
+                args.push_back("--vhd");
+            auto run = karv(args);
+            EXPECT_EQ(run.exit_code, 1);
+            auto shown = file.starts_with("\\?\UNC\") ? shared(disk, "127.0.0.1")
+                         : file.starts_with("\\?\") ? path_text(disk)
+                                                        : file;
+            EXPECT_EQ(run.stderr_text, "error: " + dev + ": " + shown + " is the disk of " + box +
+                                           " \xE2\x80\x94 choose another file\n");
+        }
+    }
+    EXPECT_EQ(test::read_file(disk), "box's data");
+    for (const auto& call : host.calls_of("wsl.exe"))
+        EXPECT_NE(call.at(1), "--export");
+    auto beside = vms / "ext4.vhdx";
+    test::write_file(beside, "an older backup");
+    auto written = karv({"export", "--vhd", dev, path_text(beside)});
+    EXPECT_EQ(written.exit_code, 0) << written.stderr_text;
+    EXPECT_NE(test::read_file(beside), "an older backup");
+
+    // Wine reports no file as sparse.
+    auto info = karv({"info", box});
+    EXPECT_THAT(info.stdout_text, HasSubstr("\nDisk             " + path_text(disk) +
+                                            "\nDisk size        10 B (not sparse)\n"));
+
+    test::write_file(disk, std::string(8192, 'x'));
+    host.set_env("KARV_HOST_ELEVATED", "1");
+    host.set_switch("compacted-size", "1024");
+    auto compacted = karv({"compact", box});
+    EXPECT_EQ(compacted.exit_code, 0) << compacted.stderr_text;
+    EXPECT_THAT(compacted.stdout_text, HasSubstr(box + ": recovered 7 KB\n"));
+    EXPECT_EQ(fs::file_size(disk), 1024u);
 }
 
 // The comparison itself, as the window calls it with a folder from its picker: a device prefix

@@ -201,5 +201,51 @@ TEST_F(Win32NamelessRecord, ExportAndDeleteLeaveTheDiskThatANamelessRecordGives)
     EXPECT_EQ(test::read_file(folder / "sub" / "ext4.vhdx"), "its data");
 }
 
+// A record whose VhdFileName names a file in another folder ("..\\x.vhdx"): karv.exe cannot tell
+// which file is that machine's disk, so an export writes over no existing file and names the
+// record. The Lxss key is shared: this test runs alone (tests/win32/CMakeLists.txt), since every
+// other test's export and delete would meet the record too.
+class Win32LxssAlone : public win32_test::RegisteredNames {};
+
+TEST_F(Win32LxssAlone, AVhdFileNameThatIsAFolderKeepsEveryExistingFile) {
+    const std::string dev = win32_test::unique_name("dev-");
+    const std::string box = win32_test::unique_name("box-");
+    add(dev);
+    auto box_folder = add(box);
+    test::write_file(box_folder / "ext4.vhdx", "box's data");
+    auto record = find_distro_record(box);
+    ASSERT_TRUE(record.ok()) << record.error().text();
+    auto lxss = RegistryKey::create_current_user(lxss_key_path);
+    ASSERT_TRUE(lxss.ok()) << lxss.error().text();
+    auto key = lxss->open_subkey(record->key, RegAccess::Write);
+    ASSERT_TRUE(key.ok()) << key.error().text();
+    ASSERT_TRUE(key->set_string("VhdFileName", "..\\x.vhdx").ok());
+    struct Cleanup {
+        const RegistryKey& key;
+        ~Cleanup() { EXPECT_TRUE(key.delete_value("VhdFileName").ok()); }
+    } cleanup{*key};
+
+    auto older = host.root / "older.vhdx";
+    test::write_file(older, "an older backup");
+    auto named = box_folder.parent_path() / "x.vhdx"; // the file the value leads to
+    test::write_file(named, "a file");
+    for (const auto& file : {box_folder / "ext4.vhdx", named, older}) {
+        auto run = host.run_karv({"export", dev, path_text(file), "--vhd"});
+        EXPECT_EQ(run.exit_code, 1) << path_text(file);
+        EXPECT_EQ(run.stderr_text, "error: " + dev + ": " + path_text(file) +
+                                       " already exists, and the WSL registry record " +
+                                       record->key +
+                                       " could not be read to see whether it is a machine's "
+                                       "disk \xE2\x80\x94 choose another file\n");
+    }
+    EXPECT_EQ(test::read_file(box_folder / "ext4.vhdx"), "box's data");
+    EXPECT_EQ(test::read_file(older), "an older backup");
+    auto fresh = host.root / "new.vhdx";
+    auto written = host.run_karv({"export", dev, path_text(fresh), "--vhd"});
+    EXPECT_EQ(written.exit_code, 0) << written.stderr_text;
+    EXPECT_TRUE(std::filesystem::is_regular_file(fresh));
+    EXPECT_EQ(test::read_file(named), "a file");
+}
+
 } // namespace
 } // namespace karv

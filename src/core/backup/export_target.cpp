@@ -48,7 +48,7 @@ Status refuse_existing_file_while_unread(std::string_view name, const fs::path& 
 Status check_export_target(std::string_view name, const fs::path& file) {
     auto registry = read_distro_records();
     for (const auto& held : registry.disk_folders()) {
-        if (is_same_or_inside(file, held.folder / "ext4.vhdx"))
+        if (held.disk && is_same_or_inside(file, *held.disk))
             return error_message(fmt::format("{}: {} is the disk of {} — choose another file", name,
                                              path_text(file), held.owner));
     }

@@ -9,8 +9,8 @@
 
 namespace karv {
 
-// Refuses, for the export of `name`, a target that is a registered machine's disk (the
-// ext4.vhdx in any record's folder, a record that names no distribution included: "{name}:
+// Refuses, for the export of `name`, a target that is a registered machine's disk (the file
+// any record names in its folder, a record that names no distribution included: "{name}:
 // {file} is the disk of {other} — choose another file") or one of the program's own files:
 // settings.json, a cloud-init seed (USERPROFILE\.cloud-init\<any name>.user-data) or anything
 // in the download cache ("{name}: {file} is one of karv's own files — choose another file").

@@ -28,6 +28,24 @@ Result<std::uintmax_t> disk_size(const fs::path& disk) {
     return size;
 }
 
+// The disk file the record names, which must be there: ext4.vhdx unless the disk was
+// registered where it lies.
+Result<fs::path> disk_of(const DistroRecord& record) {
+    auto disk = record.disk_file();
+    if (!disk && record.vhd_file_name)
+        return error_message(fmt::format("{}: no {} at {}", record.name, *record.vhd_file_name,
+                                         path_text(record.base_path)));
+    if (!disk)
+        return error_message(fmt::format("{}: the WSL registry record {} names no disk file in "
+                                         "{} — VhdFileName is not a plain file name",
+                                         record.name, record.key, path_text(record.base_path)));
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(*disk, ec)))
+        return error_message(fmt::format("{}: no {} at {}", record.name,
+                                         path_text(disk->filename()), path_text(record.base_path)));
+    return std::move(*disk);
+}
+
 // Whether this Windows has Optimize-VHD (the Hyper-V module); any failure of the probe,
 // the time limit included, counts as no.
 bool optimize_vhd_available() {
@@ -45,11 +63,10 @@ Status compact_distribution(std::string_view name) {
     auto record = find_distro_record(name);
     if (!record)
         return std::move(record).error();
-    auto disk = record->base_path / "ext4.vhdx";
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::status(disk, ec)))
-        return error_message(
-            fmt::format("{}: no ext4.vhdx at {}", name, path_text(record->base_path)));
+    auto found = disk_of(*record);
+    if (!found)
+        return std::move(found).error();
+    const auto& disk = *found;
     auto before = disk_size(disk);
     if (!before)
         return std::move(before).error();

@@ -1,7 +1,7 @@
 #pragma once
-// Shrinking a distribution's ext4.vhdx to what is used inside it: trim from inside, release the
-// disk by shutting WSL down, then compact the file with administrator rights, by Optimize-VHD
-// where that cmdlet exists and otherwise (or when it fails) by a diskpart script.
+// Shrinking a distribution's disk (the file its record names) to what is used inside it: trim from
+// inside, release the disk by shutting WSL down, then compact the file with administrator rights,
+// by Optimize-VHD where that cmdlet exists and otherwise (or when it fails) by a diskpart script.
 
 #include "core/error.hpp"
 

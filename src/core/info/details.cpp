@@ -9,13 +9,14 @@
 namespace karv {
 namespace {
 
-// Only a WSL 2 record has a virtual disk; a folder of the disk's name does not count.
+// Only a WSL 2 record has a virtual disk: the file its record names, ext4.vhdx unless the disk
+// was registered where it lies; a folder of the disk's name does not count.
 std::optional<std::filesystem::path> disk_of(const DistroRecord& record) {
-    if (record.version != 2 || record.base_path.empty())
+    auto path = record.disk_file();
+    if (record.version != 2 || !path)
         return std::nullopt;
-    auto path = record.base_path / "ext4.vhdx";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (!std::filesystem::is_regular_file(*path, ec))
         return std::nullopt;
     return path;
 }

@@ -25,7 +25,7 @@ struct DistroDetails {
     std::uint32_t version = 2;
     std::uint32_t default_uid = 0;
     std::optional<std::filesystem::path> base_path;
-    std::optional<std::filesystem::path> disk; // its ext4.vhdx, WSL 2 only
+    std::optional<std::filesystem::path> disk; // the file its record names, WSL 2 only
     std::uint64_t disk_size = 0;
     // Asked inside the distribution, only while it runs.
     std::optional<std::string> release;

@@ -41,8 +41,8 @@ std::optional<std::string> reason_to_keep(const std::filesystem::path& folder) {
         return std::string("the WSL registry key could not be read to see whether it holds "
                            "another machine's disk");
     case RecordsGap::Record:
-        return std::string("a WSL registry record could not be read to see whether it holds that "
-                           "machine's disk");
+        return registry.unread_text() +
+               " could not be read to see whether it holds that machine's disk";
     case RecordsGap::None:
         break;
     }

@@ -26,7 +26,9 @@ Status create_distribution(std::string_view name);
 // that holds another registered machine's disk, at any depth, stays too ("{}: kept {} — it holds
 // the disk of {}"), and so does one that the registry could not be read whole for ("{}: kept {}
 // — the WSL registry key could not be read to see whether it holds another machine's disk", or
-// "… — a WSL registry record could not be read to see whether it holds that machine's disk").
+// "… — the WSL registry record {key} could not be read to see whether it holds that machine's
+// disk", naming the first such record; "a WSL registry record" when its name could not be
+// listed). A record whose VhdFileName names no plain file counts as one not read.
 // Reports "{}: not registered" (and succeeds) or "{}: removing WSL distribution".
 Status delete_distribution(std::string_view name);
 

@@ -11,16 +11,19 @@ namespace karv {
 namespace fs = std::filesystem;
 
 Status refuse_folder_holding_a_disk(std::string_view name, const fs::path& folder,
-                                    std::string_view advice) {
-    auto disk = folder / "ext4.vhdx";
+                                    std::string_view advice, std::string_view file_name) {
+    auto disk = folder / path_from_utf8(file_name);
     std::error_code ec;
     bool taken = fs::exists(disk, ec);
     if (ec)
         return io_error_on(disk, ec);
-    if (taken)
+    if (!taken)
+        return success();
+    if (file_name == "ext4.vhdx")
         return error_message(
             fmt::format("{}: {} already holds an ext4.vhdx — {}", name, path_text(folder), advice));
-    return success();
+    return error_message(fmt::format("{}: {} already holds a file named {} — {}", name,
+                                     path_text(folder), file_name, advice));
 }
 
 Status check_new_disk_folder(std::string_view name) {

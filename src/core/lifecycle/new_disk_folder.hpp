@@ -16,9 +16,11 @@ namespace karv {
 // put a machine's disk there. Changes nothing.
 Status check_new_disk_folder(std::string_view name);
 
-// Refuses a folder into which WSL would write a disk over the one already there: "{name}:
-// {folder} already holds an ext4.vhdx — {advice}". Changes nothing.
+// Refuses a folder into which WSL would write a disk named `file_name` over a file already
+// there: "{name}: {folder} already holds an ext4.vhdx — {advice}", or "… already holds a file
+// named {file_name} — {advice}" for a disk of another name. Changes nothing.
 Status refuse_folder_holding_a_disk(std::string_view name, const std::filesystem::path& folder,
-                                    std::string_view advice);
+                                    std::string_view advice,
+                                    std::string_view file_name = "ext4.vhdx");
 
 } // namespace karv

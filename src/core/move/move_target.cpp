@@ -63,7 +63,13 @@ Status check_move_target(const DistroRecord& moving, const fs::path& target) {
         return io_error_on(target, ec);
     KARV_TRY(refuse_other_machines_folder(moving, folder));
     KARV_TRY(refuse_data_folder_of_another_name(moving, folder));
-    return refuse_folder_holding_a_disk(moving.name, folder, "choose a folder without one");
+    const std::string_view advice = "choose a folder without one";
+    KARV_TRY(refuse_folder_holding_a_disk(moving.name, folder, advice));
+    // A disk registered in place keeps its own file name: the move may write a file of that name
+    // too, over whatever the folder holds by it.
+    if (moving.vhd_file_name)
+        return refuse_folder_holding_a_disk(moving.name, folder, advice, *moving.vhd_file_name);
+    return success();
 }
 
 } // namespace karv

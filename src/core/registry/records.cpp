@@ -2,6 +2,8 @@
 
 #include "core/registry/registry.hpp"
 
+#include "core/text/path_text.hpp"
+
 namespace karv {
 
 using platform::RegAccess;
@@ -9,33 +11,54 @@ using platform::RegistryKey;
 
 namespace {
 
+// A subkey that could not be read whole: a machine, or where its disk lies, may be missing.
+void mark_unread(const std::string& subkey, DistroRecords& into) {
+    into.gap = RecordsGap::Record;
+    if (!into.unread_key)
+        into.unread_key = subkey;
+}
+
 // One subkey into the reading: a record when it names a distribution, a nameless record when it
-// gives only a folder, nothing when it gives neither, and the gap when it cannot be opened.
+// gives only a folder, nothing when it gives neither, and the gap when it cannot be opened or
+// names its disk with something that is no file name in its folder.
 void read_record(const RegistryKey& lxss, const std::string& subkey, DistroRecords& into) {
     auto key = lxss.open_subkey(subkey, RegAccess::Read);
     if (!key) {
-        into.gap = RecordsGap::Record;
-        if (!into.unread_key)
-            into.unread_key = subkey;
+        mark_unread(subkey, into);
         return;
     }
     auto base_path =
         base_path_from_registry(registry_text(key->query_value("BasePath")).value_or(""));
+    auto vhd_file_name = vhd_file_name_from_registry(key->query_value("VhdFileName"));
     auto name = registry_text(key->query_value("DistributionName"));
     if (!name || name->empty()) {
-        if (!base_path.empty())
-            into.nameless.push_back({subkey, std::move(base_path)});
+        if (base_path.empty())
+            return;
+        if (!vhd_file_name)
+            mark_unread(subkey, into);
+        into.nameless.push_back({subkey, std::move(base_path), std::move(vhd_file_name)});
         return;
     }
+    if (!vhd_file_name)
+        mark_unread(subkey, into);
     DistroRecord record;
     record.key = subkey;
     record.name = *name;
     record.base_path = std::move(base_path);
+    record.vhd_file_name = std::move(vhd_file_name);
     record.version = registry_u32(key->query_value("Version")).value_or(2);
     record.default_uid = registry_u32(key->query_value("DefaultUid")).value_or(0);
     record.flags = registry_u32(key->query_value("Flags")).value_or(0);
     record.package_family_name = registry_text(key->query_value("PackageFamilyName"));
     into.records.push_back(std::move(record));
+}
+
+// The disk file in `folder` named `file_name`, when both are known.
+std::optional<std::filesystem::path> disk_in(const std::filesystem::path& folder,
+                                             const std::optional<std::string>& file_name) {
+    if (folder.empty() || !file_name)
+        return std::nullopt;
+    return folder / path_from_utf8(*file_name);
 }
 
 void read_records(const RegistryKey& lxss, DistroRecords& into) {
@@ -66,14 +89,18 @@ std::optional<std::string> DistroRecords::default_name() const {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> DistroRecord::disk_file() const {
+    return disk_in(base_path, vhd_file_name);
+}
+
 std::vector<DiskFolder> DistroRecords::disk_folders() const {
     std::vector<DiskFolder> folders;
     for (const auto& record : records)
         if (!record.base_path.empty())
-            folders.push_back({record.key, record.name, record.base_path});
+            folders.push_back({record.key, record.name, record.base_path, record.disk_file()});
     for (const auto& record : nameless)
-        folders.push_back(
-            {record.key, "the nameless WSL registry record " + record.key, record.base_path});
+        folders.push_back({record.key, "the nameless WSL registry record " + record.key,
+                           record.base_path, disk_in(record.base_path, record.vhd_file_name)});
     return folders;
 }
 

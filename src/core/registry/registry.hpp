@@ -17,20 +17,31 @@ namespace karv {
 inline constexpr std::string_view lxss_key_path =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Lxss";
 
+// The name WSL gives a disk it makes itself; a record without VhdFileName names this one.
+inline constexpr std::string_view default_vhd_file_name = "ext4.vhdx";
+
 struct DistroRecord {
     std::string key;  // the subkey's name, the GUID in braces
     std::string name; // DistributionName, never empty
     std::filesystem::path base_path;
+    // VhdFileName: the disk's file in base_path (a disk registered where it lies keeps its own
+    // name). None when the value names no plain file in that folder: the disk is unknown.
+    std::optional<std::string> vhd_file_name = std::string(default_vhd_file_name);
     std::uint32_t version = 2;
     std::uint32_t default_uid = 0;
     std::uint32_t flags = 0;
     std::optional<std::string> package_family_name;
     bool operator==(const DistroRecord&) const = default;
+
+    // The disk file the record names: base_path joined with vhd_file_name; none when either is
+    // unknown.
+    std::optional<std::filesystem::path> disk_file() const;
 };
 
-// What kept a reading of the key from holding every distribution: nothing, the Lxss key that
-// could not be opened, or one of its subkeys that could not be listed or opened (a subkey that
-// opens but names no distribution is no distribution).
+// What kept a reading of the key from holding every distribution and its disk: nothing, the
+// Lxss key that could not be opened, or one of its subkeys that could not be listed or opened,
+// or whose VhdFileName names no plain file (a subkey that opens but names no distribution is no
+// distribution).
 enum class RecordsGap { None, Key, Record };
 
 // A subkey that opens and names no distribution (DistributionName missing, empty or not text)
@@ -38,6 +49,8 @@ enum class RecordsGap { None, Key, Record };
 struct NamelessRecord {
     std::string key;
     std::filesystem::path base_path; // never empty
+    // VhdFileName, read as a distribution's record reads it.
+    std::optional<std::string> vhd_file_name = std::string(default_vhd_file_name);
     bool operator==(const NamelessRecord&) const = default;
 };
 
@@ -47,6 +60,7 @@ struct DiskFolder {
     std::string key;
     std::string owner;
     std::filesystem::path folder;
+    std::optional<std::filesystem::path> disk; // the disk file in it, when the record names one
 };
 
 // One reading of the whole key: every record and which one is the default. A caller that looks
@@ -56,7 +70,7 @@ struct DistroRecords {
     std::vector<NamelessRecord> nameless;   // left out of `records`, in enumeration order
     std::optional<std::string> default_key; // DefaultDistribution as read, when readable
     RecordsGap gap = RecordsGap::None;      // a machine may be missing from `records`
-    std::optional<std::string> unread_key;  // the first subkey that could not be opened
+    std::optional<std::string> unread_key;  // the first subkey that could not be read whole
 
     // The first record named exactly so (same bytes), as find_distro_record finds it.
     const DistroRecord* find(std::string_view name) const;
@@ -90,6 +104,10 @@ Status write_default_uid(std::string_view name, std::uint32_t uid);
 // REG_DWORD_BIG_ENDIAN of exactly 4 bytes. None for anything else.
 std::optional<std::string> registry_text(const std::optional<platform::RegValue>& value);
 std::optional<std::uint32_t> registry_u32(const std::optional<platform::RegValue>& value);
+// VhdFileName as a disk's file name: the text when it is a plain file name (not empty, not "."
+// or "..", no "\\", "/", ":" or NUL), "ext4.vhdx" when the value is missing, none otherwise.
+std::optional<std::string>
+vhd_file_name_from_registry(const std::optional<platform::RegValue>& value);
 // BasePath with a leading "\\?\" removed when the text is longer than 3 characters, and
 // "\\?\UNC\server\share\…" read as the share "\\server\share\…".
 std::filesystem::path base_path_from_registry(std::string_view text);

@@ -52,6 +52,17 @@ std::optional<std::uint32_t> registry_u32(const std::optional<platform::RegValue
     return std::nullopt;
 }
 
+std::optional<std::string>
+vhd_file_name_from_registry(const std::optional<platform::RegValue>& value) {
+    if (!value)
+        return std::string(default_vhd_file_name);
+    auto text = registry_text(value);
+    if (!text || text->empty() || *text == "." || *text == ".." ||
+        text->find_first_of(std::string_view("\\/:\0", 4)) != std::string::npos)
+        return std::nullopt;
+    return text;
+}
+
 std::filesystem::path base_path_from_registry(std::string_view text) {
     constexpr std::string_view verbatim = "\\\\?\\";
     // WSL writes a folder on a share as "\\?\UNC\server\share\…": the share is its root.
