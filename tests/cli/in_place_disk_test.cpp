@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/mount.h>
+
 namespace karv {
 namespace {
 
@@ -74,13 +76,28 @@ TEST_F(InPlaceDisk, ExportWritesOverItInNoSpelling) {
     auto disk = add_box_in_place(vms / "dev backup.vhdx");
     fs::create_directory_symlink(vms, host.root / "to-vms");
     fs::create_symlink(disk, host.root / "box-disk.vhdx");
-    const std::vector<fs::path> spellings = {
+    std::vector<fs::path> spellings = {
         disk,
         vms / "." / "dev backup.vhdx",
         host.root / "elsewhere" / ".." / "vms" / "dev backup.vhdx",
         host.root / "to-vms" / "dev backup.vhdx",
         host.root / "box-disk.vhdx",
     };
+    // A bind mount names the folder a second time, without a link: only the file system's
+    // numbers tell. (Mounting needs root; without the right that spelling is left out.)
+    auto bound = host.root / "bound";
+    fs::create_directories(bound);
+    bool mounted = ::mount(vms.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    struct Unmount {
+        fs::path at;
+        bool mounted;
+        ~Unmount() {
+            if (mounted)
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } unmount{bound, mounted};
+    if (mounted)
+        spellings.push_back(bound / "dev backup.vhdx");
     for (const auto& file : spellings) {
         for (bool vhd : {false, true}) {
             SCOPED_TRACE(file.string() + (vhd ? " --vhd" : ""));
