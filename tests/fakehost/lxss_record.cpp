@@ -62,6 +62,17 @@ void write_lxss_record(const Distro& distro) {
     }
 }
 
+void register_distro(std::vector<Distro>& distros, Distro distro, bool recorded) {
+    distro.is_default = true;
+    for (const auto& other : distros)
+        if (other.is_default)
+            distro.is_default = false;
+    distros.push_back(distro);
+    save_distros(distros);
+    if (recorded)
+        write_lxss_record(distro);
+}
+
 void remove_lxss_record(const Distro& distro) {
     auto root = lxss();
     auto status = root.delete_subkey(distro.guid);

@@ -12,6 +12,9 @@ std::string new_guid();
 // Writes the distribution's subkey (DistributionName, BasePath, VhdFileName, Version, DefaultUid,
 // Flags) and makes it the default when no default is set yet.
 void write_lxss_record(const Distro& distro);
+// Adds the distribution to `distros` as WSL registers one: the default when no other is, saved,
+// and its subkey written unless `recorded` is false.
+void register_distro(std::vector<Distro>& distros, Distro distro, bool recorded = true);
 // Removes the subkey, and DefaultDistribution when it named it.
 void remove_lxss_record(const Distro& distro);
 

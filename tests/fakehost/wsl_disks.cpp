@@ -129,14 +129,7 @@ std::optional<int> import_backup(const std::string& name, const std::string& fol
     d.users = doc.value("users", d.users);
     d.files = doc.value("files", d.files);
     d.extra["cloud_init"] = "done"; // the backup's system has booted before
-    d.is_default = true;
-    for (const auto& other : distros)
-        if (other.is_default)
-            d.is_default = false;
-    distros.push_back(d);
-    save_distros(distros);
-    if (!switch_on("import-unrecorded"))
-        write_lxss_record(d);
+    register_distro(distros, std::move(d), !switch_on("import-unrecorded"));
     out("Import in progress, this may take a few minutes.\r\n" + std::string(kDone));
     return 0;
 }
@@ -165,13 +158,7 @@ int import_in_place(const std::string& name, const std::string& file) {
     d.users = doc.value("users", d.users);
     d.files = doc.value("files", d.files);
     d.extra["cloud_init"] = "done";
-    d.is_default = true;
-    for (const auto& other : distros)
-        if (other.is_default)
-            d.is_default = false;
-    distros.push_back(d);
-    save_distros(distros);
-    write_lxss_record(d);
+    register_distro(distros, std::move(d));
     out(kDone);
     return 0;
 }

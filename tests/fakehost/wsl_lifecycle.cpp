@@ -60,13 +60,7 @@ int import_distro(const std::string& name, const std::string& folder, const std:
     d.guid = new_guid();
     d.base_path = folder;
     d.files["/etc/os-release"] = os_release;
-    d.is_default = true;
-    for (const auto& other : distros)
-        if (other.is_default)
-            d.is_default = false;
-    distros.push_back(d);
-    save_distros(distros);
-    write_lxss_record(d);
+    register_distro(distros, std::move(d));
     out("Import in progress, this may take a few minutes.\r\n"
         "The operation completed successfully. \r\n");
     return 0;
