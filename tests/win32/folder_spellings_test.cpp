@@ -364,16 +364,17 @@ TEST_F(WindowsFolderSpellings, ADiskRegisteredInPlaceIsItsRecordsOwnFile) {
     ASSERT_EQ(registered.exit_code, 0) << registered.stderr_text;
     names.push_back(box);
     test::write_file(disk, "box's data");
+    fs::remove(host.state / "calls.log");
     auto record = find_distro_record(box);
     ASSERT_TRUE(record.ok()) << record.error().text();
     EXPECT_EQ(record->disk_file(), disk);
 
     const std::string typed[] = {
         path_text(disk),
-        "\\?\" + path_text(disk),
+        "\\\\?\\" + path_text(disk),
         path_text(*z_spelling(disk)),
         shared(disk, "localhost"),
-        shared(disk, "127.0.0.1", "\\?\UNC\"),
+        shared(disk, "127.0.0.1", "\\\\?\\UNC\\"),
     };
     for (const auto& file : typed) {
         for (bool vhd : {false, true}) {
@@ -383,9 +384,9 @@ TEST_F(WindowsFolderSpellings, ADiskRegisteredInPlaceIsItsRecordsOwnFile) {
                 args.push_back("--vhd");
             auto run = karv(args);
             EXPECT_EQ(run.exit_code, 1);
-            auto shown = file.starts_with("\\?\UNC\") ? shared(disk, "127.0.0.1")
-                         : file.starts_with("\\?\") ? path_text(disk)
-                                                        : file;
+            auto shown = file.starts_with("\\\\?\\UNC\\") ? shared(disk, "127.0.0.1")
+                         : file.starts_with("\\\\?\\")    ? path_text(disk)
+                                                          : file;
             EXPECT_EQ(run.stderr_text, "error: " + dev + ": " + shown + " is the disk of " + box +
                                            " \xE2\x80\x94 choose another file\n");
         }
