@@ -12,8 +12,7 @@ namespace win32 {
 namespace {
 
 // How a file system without FileIdInfo answers it: the class is unknown to it (invalid
-// parameter), or its driver or redirector does not pass it on (not supported, as a Windows
-// container's mapped folder answers; invalid function).
+// parameter), or its driver or redirector does not carry it (not supported, invalid function).
 bool unsupported(DWORD error) {
     return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
            error == ERROR_INVALID_FUNCTION;

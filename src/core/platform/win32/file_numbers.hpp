@@ -34,8 +34,8 @@ struct FileNumbers {
     std::optional<FileIndexNumbers> index;
 };
 
-// The numbers of what the path opens (links followed). None when it cannot be opened, or a
-// question the file system does support fails.
+// The numbers of what the path opens (links followed). None when it cannot be opened, or the
+// file system fails a question otherwise than by not knowing FileIdInfo.
 std::optional<FileNumbers> file_numbers(const std::filesystem::path& path);
 
 // The identity the numbers make: the id's where it is given and not 0 (a file system without
