@@ -9,11 +9,13 @@
 # 2. The window smoke program: opens the window, waits for its first frame (up to 60 s: Wine
 #    and Mesa may take long to the first pixels on a loaded machine), keeps a screenshot in
 #    BUILD_DIR/artifacts/window-smoke.png, presses ctrl-q and expects status 0.
-# 3. karv.exe gui against the simulated host (the Windows builds of wsl.exe and friends beside
-#    it), with three registered distributions: the window titled "karv 0.3.0" draws, the
-#    Machines page shows a row for each (screenshot in BUILD_DIR/artifacts/karv-gui.png), a click
-#    on the Network tab reads the port forwards and makes that tab the active one
-#    (karv-gui-network.png), and ctrl-q ends the program with status 0.
+# 3. karv.exe gui against the simulated host (scripts/window_check_karv.sh: the Windows builds of
+#    wsl.exe, netsh.exe, ... in the prefix's system folder, where karv.exe takes Windows' own
+#    programs from, and usbipd.exe on PATH), with three registered distributions: the window
+#    titled "karv 0.3.0" draws, the Machines page shows a row for each (screenshot in
+#    BUILD_DIR/artifacts/karv-gui.png), a click on the Network tab reads the port forwards and
+#    makes that tab the active one (karv-gui-network.png), a click on the USB tab shows its
+#    devices (karv-gui-usb.png), and ctrl-q ends the program with status 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}

@@ -7,9 +7,9 @@
 //   saves every download there without asking) runs none of them, run from that folder or from
 //   another, however the tool is started: directly, through cmd.exe (the terminal's wsl.exe,
 //   VS Code's code.cmd), or in an elevated batch (netsh, diskpart, usbipd, and the elevated
-//   cmd.exe itself); nor does a relative PATH entry (".", ".\", "bin") bring in the programs of
-//   the current folder. Each planted program is a copy of the simulated host that only records
-//   that it ran;
+//   cmd.exe itself); nor does a PATH entry that names no whole path (".", ".\", "bin", "\bin",
+//   "C:bin") bring in the programs of the current folder or of its drive's root. Each planted
+//   program is a copy of the simulated host that only records that it ran;
 // - with no code.cmd anywhere, `code` says so and starts nothing;
 // - a user's variable named ERRORLEVEL, which cmd reads in place of the last exit code, neither
 //   hides a failure of an elevated batch nor runs what it holds.
@@ -46,17 +46,23 @@ class WindowsLaunchedPrograms : public ::testing::Test {
     const std::string dev = win32_test::unique_name("dev-");
     fs::path started_in;
 
+    // Programs named as the tools karv runs, planted in `folder`, each recording in
+    // planted-runs.log beside it that it ran.
+    static void plant(const fs::path& folder) {
+        fs::create_directories(folder);
+        for (const char* tool :
+             {"netsh.exe", "diskpart.exe", "usbipd.exe", "cmd.exe", "schtasks.exe",
+              "powershell.exe", "wsl.exe", "wt.exe", "chcp.com", "explorer.exe", "code.exe"})
+            fs::copy_file(path_from_utf8(KARV_FAKEHOST_EXE), folder / path_from_utf8(tool),
+                          fs::copy_options::overwrite_existing);
+        test::write_file(folder / "code.cmd",
+                         "@echo off\r\necho code.cmd %*>>\"%~dp0planted-runs.log\"\r\n");
+        test::write_file(folder / "planted-runs.log", "");
+    }
+
     void SetUp() override {
-        for (const auto& folder : {downloads, downloads / "bin"}) {
-            fs::create_directories(folder);
-            for (const char* tool :
-                 {"netsh.exe", "diskpart.exe", "usbipd.exe", "cmd.exe", "schtasks.exe",
-                  "powershell.exe", "wsl.exe", "wt.exe", "chcp.com", "explorer.exe", "code.exe"})
-                fs::copy_file(path_from_utf8(KARV_FAKEHOST_EXE), folder / path_from_utf8(tool));
-            test::write_file(folder / "code.cmd",
-                             "@echo off\r\necho code.cmd %*>>\"%~dp0planted-runs.log\"\r\n");
-            test::write_file(folder / "planted-runs.log", "");
-        }
+        plant(downloads);
+        plant(downloads / "bin");
         fs::create_directories(elsewhere);
         fs::copy_file(path_from_utf8(KARV_EXE), saved_karv);
         // Wine gives every process a full administrator token: the simulated tools are told
@@ -83,6 +89,16 @@ class WindowsLaunchedPrograms : public ::testing::Test {
         for (int i = 0; i < 500; ++i) {
             for (const auto& call : host.calls_of(tool))
                 if (call.size() > 1 && call[1] == first)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The same for a call with exactly these words, the tool's name first.
+    bool called(const std::vector<std::string>& call) const {
+        for (int i = 0; i < 500; ++i) {
+            for (const auto& made : host.calls_of(call.front()))
+                if (made == call)
                     return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -137,19 +153,37 @@ TEST_F(WindowsLaunchedPrograms, KarvSavedInDownloadsRunsNoneOfThePlantedPrograms
         EXPECT_TRUE(fs::equivalent(path_from_utf8(tab[4]),
                                    *platform::lookup::system_folder() / "wsl.exe", ec))
             << tab[4];
+        // Without Windows Terminal, cmd's `start` opens the system folder's wsl.exe in a console
+        // of its own: with no simulated wsl.exe on PATH, no other one can answer.
+        const auto path = platform::get_env("PATH");
+        host.set_env("PATH", path_text(*platform::lookup::system_folder()));
+        EXPECT_EQ(test::run_from(folder, saved, {"terminal", dev}).exit_code, 0);
+        EXPECT_TRUE(called({"wsl.exe", "-d", dev, "--cd", "~"}));
+        host.set_env("PATH", path);
+
         EXPECT_EQ(test::run_from(folder, saved, {"code", dev}).exit_code, 0);
         EXPECT_TRUE(started("code.exe", "--remote"));
+        EXPECT_THAT(host.calls_of("code.exe"),
+                    ElementsAre(ElementsAre("code.exe", "--remote", "wsl+" + dev, "~")));
         EXPECT_EQ(test::run_from(folder, saved, {"open", dev}).exit_code, 0);
         EXPECT_TRUE(started("explorer.exe", "\\\\wsl.localhost\\" + dev));
         EXPECT_EQ(planted_runs(), "");
     }
 }
 
-// ".", ".\" or "bin" on PATH would be folders of whatever the current folder is: none is searched.
+// ".", ".\" or "bin" on PATH would be folders of whatever the current folder is, "\bin" the
+// folder of that name at the root of the current folder's drive, and "C:bin" one below the
+// current folder of drive C: (the current folder here): none is searched.
 TEST_F(WindowsLaunchedPrograms, RelativePathEntriesBringInNoProgramOfTheCurrentFolder) {
+    const fs::path drive_bin = downloads.root_path() / "bin";
+    const bool made_drive_bin = !fs::exists(drive_bin);
+    plant(drive_bin);
+    const std::string drive = path_text(downloads.root_name());
     const std::string rest = std::string(KARV_FAKEBIN_DIR) + ";" + KARV_FAKEBIN_WT_DIR + ";" +
                              platform::get_env("PATH").value_or("");
-    for (const std::string entry : {".", ".\\", "bin", "\"bin\"", ".\\bin"}) {
+    const std::vector<std::string> entries = {".",      ".\\",   "bin",        "\"bin\"",
+                                              ".\\bin", "\\bin", drive + "bin"};
+    for (const auto& entry : entries) {
         SCOPED_TRACE(entry);
         host.set_env("PATH", entry + ";" + rest);
         fs::remove(host.state / "calls.log");
@@ -162,8 +196,12 @@ TEST_F(WindowsLaunchedPrograms, RelativePathEntriesBringInNoProgramOfTheCurrentF
         EXPECT_TRUE(started("wt.exe", "new-tab"));
         EXPECT_EQ(test::run_from(downloads, KARV_EXE, {"code", dev}).exit_code, 0);
         EXPECT_TRUE(started("code.exe", "--remote"));
-        EXPECT_EQ(planted_runs(), "");
+        EXPECT_THAT(host.calls_of("code.exe"),
+                    ElementsAre(ElementsAre("code.exe", "--remote", "wsl+" + dev, "~")));
+        EXPECT_EQ(planted_runs() + test::read_file(drive_bin / "planted-runs.log"), "");
     }
+    if (made_drive_bin)
+        fs::remove_all(drive_bin);
 }
 
 // VS Code's launcher is code.cmd and nothing else: a program named `code` on PATH (an editor of

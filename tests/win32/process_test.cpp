@@ -182,7 +182,9 @@ TEST(Win32Process, BareNamesGetExeAndAreLookedUpOnThePathOfTheList) {
 
 // Windows' own programs come only from where Windows keeps them, as it names those folders when
 // asked: not from a PATH (the child's or the current one), nor from the folders that SystemRoot
-// or windir name, which any program can set for its children.
+// or windir name, which any program can set for its children. (explorer.exe comes from the
+// Windows folder every session shares; Wine gives no session a Windows folder of its own, so
+// here both names of the Windows folder are one folder.)
 TEST(Win32Process, WindowsOwnProgramsComeOnlyFromTheSystemFolders) {
     auto scratch = win32_test::scratch_dir();
     for (const char* name : {"cmd.exe", "netsh.exe", "explorer.exe", "chcp.com"})

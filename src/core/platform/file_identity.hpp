@@ -11,7 +11,10 @@ namespace karv::platform {
 
 struct FileIdentity {
     std::uint64_t volume = 0; // Windows: the volume's serial number; elsewhere the device
-    std::uint64_t file = 0;   // Windows: the file index on that volume; elsewhere the inode
+    // Windows: the file's 128-bit id on that volume, in two halves (a file system that gives only
+    // a 64-bit file index has it in the low half); elsewhere the inode, in the low half.
+    std::uint64_t file_low = 0;
+    std::uint64_t file_high = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

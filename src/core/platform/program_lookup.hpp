@@ -15,7 +15,8 @@ std::optional<std::filesystem::path> system_folder();
 // Where Windows keeps one of its own programs that karv starts, by its file name with the
 // extension in any case: cmd.exe, wsl.exe, netsh.exe, diskpart.exe, schtasks.exe and chcp.com
 // in the system folder, powershell.exe in the system folder's WindowsPowerShell\v1.0, and
-// explorer.exe in the Windows folder, each folder as Windows names it when asked (never through
+// explorer.exe in the Windows folder that every session shares (never a user's own Windows folder
+// of a Remote Desktop session), each folder as Windows names it when asked (never through
 // an environment variable such as SystemRoot or ComSpec, which any program can set for its
 // children). None for any other name, and always on the posix stand-in, which has no system
 // folder.

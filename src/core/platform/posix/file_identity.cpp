@@ -8,8 +8,8 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino)};
+    return FileIdentity{.volume = static_cast<std::uint64_t>(info.st_dev),
+                        .file_low = static_cast<std::uint64_t>(info.st_ino)};
 }
 
 } // namespace karv::platform

@@ -1,10 +1,53 @@
 #include "core/platform/file_identity.hpp"
 
+#include "core/platform/win32/file_numbers.hpp"
+
 #include <windows.h>
 
-namespace karv::platform {
+#include <algorithm>
+#include <cstring>
 
-std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+namespace karv::platform {
+namespace win32 {
+namespace {
+
+// How a file system without FileIdInfo answers it: the class is unknown to it (invalid
+// parameter), or its driver or redirector does not carry it (not supported, invalid function).
+bool unsupported(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_FUNCTION;
+}
+
+bool given(const std::optional<FileIdNumbers>& id) {
+    return id && std::any_of(id->id.begin(), id->id.end(), [](std::uint8_t b) { return b != 0; });
+}
+
+// The id where the file system gives one; the index is asked for only where it does not.
+std::optional<FileNumbers> numbers_of(HANDLE handle) {
+    FileNumbers numbers;
+    FILE_ID_INFO id_info{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id_info, sizeof id_info)) {
+        FileIdNumbers id{.volume = id_info.VolumeSerialNumber};
+        std::memcpy(id.id.data(), id_info.FileId.Identifier, id.id.size());
+        numbers.id = id;
+        if (given(numbers.id))
+            return numbers;
+    } else if (!unsupported(GetLastError())) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION index_info{};
+    if (!GetFileInformationByHandle(handle, &index_info))
+        return std::nullopt;
+    numbers.index =
+        FileIndexNumbers{.volume = index_info.dwVolumeSerialNumber,
+                         .index = (static_cast<std::uint64_t>(index_info.nFileIndexHigh) << 32) |
+                                  index_info.nFileIndexLow};
+    return numbers;
+}
+
+} // namespace
+
+std::optional<FileNumbers> file_numbers(const std::filesystem::path& path) {
     // No access asked for, as for a final path: a disk that a running machine holds open without
     // sharing still answers. Folders open only with backup semantics.
     HANDLE handle =
@@ -12,16 +55,29 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    BOOL read = GetFileInformationByHandle(handle, &info);
+    auto numbers = numbers_of(handle);
     CloseHandle(handle);
-    // A file system that numbers no files (some network redirectors) answers with index 0: no
-    // identity to compare.
-    if (!read || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0))
-        return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-                            info.nFileIndexLow};
+    return numbers;
+}
+
+std::optional<FileIdentity> identity_from(const FileNumbers& numbers) {
+    if (given(numbers.id)) {
+        FileIdentity identity{.volume = numbers.id->volume};
+        std::memcpy(&identity.file_low, numbers.id->id.data(), sizeof identity.file_low);
+        std::memcpy(&identity.file_high, numbers.id->id.data() + sizeof identity.file_low,
+                    sizeof identity.file_high);
+        return identity;
+    }
+    if (numbers.index && numbers.index->index != 0)
+        return FileIdentity{.volume = numbers.index->volume, .file_low = numbers.index->index};
+    return std::nullopt;
+}
+
+} // namespace win32
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+    auto numbers = win32::file_numbers(path);
+    return numbers ? win32::identity_from(*numbers) : std::nullopt;
 }
 
 } // namespace karv::platform

@@ -26,8 +26,11 @@ template <class Fill> std::optional<std::filesystem::path> folder_from(Fill fill
     }
 }
 
+// The Windows folder every session shares. On a Remote Desktop session host GetWindowsDirectoryW
+// gives a program that is not marked terminal-server aware, as karv.exe is not, a Windows folder
+// private to each user, which holds no explorer.exe of Windows.
 std::optional<std::filesystem::path> windows_folder() {
-    return folder_from([](wchar_t* b, UINT n) { return GetWindowsDirectoryW(b, n); });
+    return folder_from([](wchar_t* b, UINT n) { return GetSystemWindowsDirectoryW(b, n); });
 }
 
 bool is_separator(char c) {
