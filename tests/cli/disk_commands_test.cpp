@@ -538,6 +538,18 @@ TEST_F(DiskCommands, ExportWritesOverNoExistingFileWhileARecordCannotBeRead) {
         {"the key itself", [&] { test::write_file(lxss / "values.json", "[]"); },
          [&] { test::write_file(lxss / "values.json", saved_lxss); }, "the WSL registry key",
          false},
+        // Two records that cannot be opened: the message names the first one listed ("{0-"
+        // comes before every GUID), dev2's later.
+        {"two records that cannot be opened",
+         [&] {
+             test::write_file(lxss / "{0-unreadable}" / "values.json", "{not json");
+             test::write_file(dev2_values, "{not json");
+         },
+         [&] {
+             fs::remove_all(lxss / "{0-unreadable}");
+             test::write_file(dev2_values, saved_dev2);
+         },
+         "the WSL registry record {0-unreadable}", false},
     };
     int n = 0;
     for (const auto& c : cases) {
