@@ -19,6 +19,16 @@ using test::expect_error;
 
 class MoveTest : public test::DiskTest {};
 
+// The refusals of a move of dev: the folder is another machine's, or lies inside it.
+std::string is_where(const fs::path& folder, const std::string& other) {
+    return "dev: " + folder.string() + " is where " + other +
+           " keeps its disk — choose another folder";
+}
+std::string is_inside(const fs::path& folder, const fs::path& theirs, const std::string& other) {
+    return "dev: " + folder.string() + " is inside " + theirs.string() + ", where " + other +
+           " keeps its disk — choose another folder";
+}
+
 // Mounts made for one test, each taken away again when it ends (before the host's folder goes).
 // Mounting needs root: without the right a mount fails, errno saying why, and the test skips.
 class Mounts {
@@ -179,14 +189,6 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     fs::create_directory_symlink(data / "cache" / "sub", link_below_cache);
     clear_calls();
 
-    auto is_where = [](const fs::path& folder, const std::string& other) {
-        return "dev: " + folder.string() + " is where " + other +
-               " keeps its disk — choose another folder";
-    };
-    auto is_inside = [](const fs::path& folder, const fs::path& theirs, const std::string& other) {
-        return "dev: " + folder.string() + " is inside " + theirs.string() + ", where " + other +
-               " keeps its disk — choose another folder";
-    };
     auto in_data_folder = [&](const fs::path& folder, const std::string& name) {
         std::string where =
             folder == data / name ? " is " : " is inside " + (data / name).string() + ", ";
@@ -285,14 +287,6 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesFolderThroughABindMount) {
     const auto link = host.root / "to-bound";
     fs::create_directory_symlink(bound, link);
 
-    auto is_where = [](const fs::path& folder, const std::string& other) {
-        return "dev: " + folder.string() + " is where " + other +
-               " keeps its disk — choose another folder";
-    };
-    auto is_inside = [](const fs::path& folder, const fs::path& theirs, const std::string& other) {
-        return "dev: " + folder.string() + " is inside " + theirs.string() + ", where " + other +
-               " keeps its disk — choose another folder";
-    };
     const struct {
         fs::path target;
         std::string error;
