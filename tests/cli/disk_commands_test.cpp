@@ -283,6 +283,10 @@ TEST_F(DiskCommands, MoveRefusesAnotherMachinesFolder) {
                            ", where dev2 keeps its disk — choose another folder"},
         {host.data_dir() / "box", "dev: " + (host.data_dir() / "box").string() +
                                       " is karv's folder for box — choose another folder"},
+        // Two slashes begin no share here: "//x" is the folder "/x".
+        {"/" + (dev2 / "sub").string(), "dev: /" + (dev2 / "sub").string() + " is inside " +
+                                            dev2.string() +
+                                            ", where dev2 keeps its disk — choose another folder"},
     };
     for (const auto& c : cases) {
         auto refused = karv({"move", "dev", c.target.string()});
@@ -429,12 +433,17 @@ TEST_F(DiskCommands, ARecordThatNamesNoDistributionStillHoldsItsFolder) {
     const struct {
         std::string label;
         std::function<void(const Key&)> name;
+        std::string base_path;
     } kinds[] = {
-        {"no DistributionName", [](const Key&) {}},
+        {"no DistributionName", [](const Key&) {}, held.string()},
         {"an empty DistributionName",
-         [](const Key& key) { ASSERT_TRUE(key.set_string("DistributionName", "").ok()); }},
+         [](const Key& key) { ASSERT_TRUE(key.set_string("DistributionName", "").ok()); },
+         held.string()},
         {"a DistributionName that is no text",
-         [](const Key& key) { ASSERT_TRUE(key.set_dword("DistributionName", 7).ok()); }},
+         [](const Key& key) { ASSERT_TRUE(key.set_dword("DistributionName", 7).ok()); },
+         held.string()},
+        // Two slashes begin no share here: "//x" is the folder "/x".
+        {"a BasePath that begins with two slashes", [](const Key&) {}, "/" + held.string()},
     };
     int n = 0;
     for (const auto& kind : kinds) {
@@ -443,7 +452,7 @@ TEST_F(DiskCommands, ARecordThatNamesNoDistributionStillHoldsItsFolder) {
         const std::string whose = "the nameless WSL registry record " + guid;
         add_subkey(guid, [&](const Key& key) {
             kind.name(key);
-            ASSERT_TRUE(key.set_string("BasePath", held.string()).ok());
+            ASSERT_TRUE(key.set_string("BasePath", kind.base_path).ok());
         });
         fs::create_directories(held);
 
@@ -464,7 +473,7 @@ TEST_F(DiskCommands, ARecordThatNamesNoDistributionStillHoldsItsFolder) {
         auto moved = karv({"move", "dev", (held / "deeper").string()});
         EXPECT_EQ(moved.status, 1);
         EXPECT_EQ(moved.err, "error: dev: " + (held / "deeper").string() + " is inside " +
-                                 held.string() + ", where " + whose +
+                                 kind.base_path + ", where " + whose +
                                  " keeps its disk — choose another folder\n");
         auto exported = karv({"export", "dev", (held / "ext4.vhdx").string(), "--vhd"});
         EXPECT_EQ(exported.status, 1);
@@ -531,6 +540,18 @@ TEST_F(DiskCommands, ExportWritesOverNoExistingFileWhileARecordCannotBeRead) {
         {"the key itself", [&] { test::write_file(lxss / "values.json", "[]"); },
          [&] { test::write_file(lxss / "values.json", saved_lxss); }, "the WSL registry key",
          false},
+        // Two records that cannot be opened: the message names the first one listed ("{0-"
+        // comes before every GUID), dev2's later.
+        {"two records that cannot be opened",
+         [&] {
+             test::write_file(lxss / "{0-unreadable}" / "values.json", "{not json");
+             test::write_file(dev2_values, "{not json");
+         },
+         [&] {
+             fs::remove_all(lxss / "{0-unreadable}");
+             test::write_file(dev2_values, saved_dev2);
+         },
+         "the WSL registry record {0-unreadable}", false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -711,6 +732,8 @@ TEST_F(DiskCommands, ExportNeverWritesOverADiskOrTheProgramsOwnFiles) {
         {dev2 / "ext4.vhdx", " is the disk of dev2 — choose another file", false},
         {home / ".." / "dev2" / "ext4.vhdx", " is the disk of dev2 — choose another file", true},
         {home / "ext4.vhdx", " is the disk of dev — choose another file", true},
+        // Two slashes begin no share here: "//x" is the file "/x".
+        {"/" + (dev2 / "ext4.vhdx").string(), " is the disk of dev2 — choose another file", true},
         {own[0], is_own, false},
         {own[1], is_own, false},
         {own[2], is_own, false},

@@ -127,5 +127,23 @@ TEST_F(PlantedPrograms, RelativePathEntriesNameNoFolder) {
     }
 }
 
+// A PATH that holds every program karv starts but chcp.com, with "." before it and a planted
+// chcp.com in the current folder: the command fails naming the program before anything is
+// elevated, and the planted one does not run.
+TEST_F(PlantedPrograms, AMissingChcpFailsBeforeAnythingIsElevated) {
+    const auto bin = host.root / "bin-without-chcp";
+    fs::create_directories(bin);
+    for (const std::string tool : kToolNames)
+        if (tool != "chcp.com")
+            fs::create_symlink(KARV_FAKEHOST_EXE, bin / tool);
+    host.set_env("PATH", ".:" + bin.string());
+    auto add = test::run_from(downloads, KARV_EXE, {"forward", "add", "dev", "8080"});
+    EXPECT_EQ(add.exit_code, 1);
+    EXPECT_EQ(add.stderr_text, "error: chcp.com not found\n");
+    EXPECT_TRUE(host.calls_of("uac.exe").empty());
+    EXPECT_TRUE(host.calls_of("cmd.exe").empty());
+    EXPECT_EQ(planted_runs(), "");
+}
+
 } // namespace
 } // namespace karv

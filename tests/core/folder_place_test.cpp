@@ -15,7 +15,8 @@ using Place = std::optional<std::vector<std::string>>;
 
 // How the text of a path and a folder is read, apart from anything the file system says (none
 // of these exist): a device prefix on either side, as a path from the window's folder picker
-// may have it, and a share whose "\\server\share" is its root, which ".." never leaves.
+// may have it. Only Windows reads a share in "\\server\share" or "//server/share" (the Windows
+// build's tests show that); here "//x" is the folder "/x", which ".." leaves as any other.
 TEST(FolderPlace, ReadsTheTextOfEitherSideAsWindowsDoes) {
     using Parts = std::vector<std::string>;
     const struct {
@@ -29,8 +30,10 @@ TEST(FolderPlace, ReadsTheTextOfEitherSideAsWindowsDoes) {
         {"C:\\wsl\\dev2", "\\\\?\\C:\\wsl\\dev", std::nullopt},
         {"\\\\?\\UNC\\server\\share\\wsl\\b", "\\\\server\\share\\wsl", Parts{"b"}},
         {"\\\\server\\share\\wsl\\b", "\\\\.\\UNC\\SERVER\\share\\wsl\\", Parts{"b"}},
-        {"//server/share/../other/b", "//server/share/other", Parts{"b"}},
-        {"//server/share/../other/b", "//server/other", std::nullopt},
+        {"//srv/wsl/dev/sub", "/srv/wsl/dev", Parts{"sub"}},
+        {"/srv/wsl/dev/sub", "//srv/wsl/dev", Parts{"sub"}},
+        {"//server/share/../other/b", "/server/other", Parts{"b"}},
+        {"//server/share/../other/b", "//server/share/other", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(place_in_folder(path_from_utf8(c.path), path_from_utf8(c.folder)), c.place)

@@ -1,5 +1,7 @@
 #include "core/move/move.hpp"
 
+#include "core/platform/file_identity.hpp"
+#include "core/platform/registry.hpp"
 #include "disk_fixture.hpp"
 
 #include <sys/mount.h>
@@ -16,6 +18,46 @@ using test::Calls;
 using test::expect_error;
 
 class MoveTest : public test::DiskTest {};
+
+// The refusals of a move of dev: the folder is another machine's, or lies inside it.
+std::string is_where(const fs::path& folder, const std::string& other) {
+    return "dev: " + folder.string() + " is where " + other +
+           " keeps its disk — choose another folder";
+}
+std::string is_inside(const fs::path& folder, const fs::path& theirs, const std::string& other) {
+    return "dev: " + folder.string() + " is inside " + theirs.string() + ", where " + other +
+           " keeps its disk — choose another folder";
+}
+
+// Mounts made for one test, each taken away again when it ends (before the host's folder goes).
+// Mounting needs root: without the right a mount fails, errno saying why, and the test skips.
+class Mounts {
+  public:
+    Mounts() = default;
+    Mounts(const Mounts&) = delete;
+    Mounts& operator=(const Mounts&) = delete;
+    ~Mounts() {
+        for (auto at = points_.rbegin(); at != points_.rend(); ++at)
+            ::umount2(at->c_str(), MNT_DETACH);
+    }
+    // `folder` a second time at `at`: another name for it, without a link.
+    bool bind(const fs::path& folder, const fs::path& at) {
+        return mount(folder.c_str(), at, nullptr, MS_BIND);
+    }
+    // A new, empty volume at `at`.
+    bool volume(const fs::path& at) { return mount("karv-test", at, "tmpfs", 0); }
+
+  private:
+    std::vector<fs::path> points_;
+
+    bool mount(const char* source, const fs::path& at, const char* type, unsigned long flags) {
+        fs::create_directories(at);
+        if (::mount(source, at.c_str(), type, flags, nullptr) != 0)
+            return false;
+        points_.push_back(at);
+        return true;
+    }
+};
 
 TEST(SameLocation, ComparesComponents) {
     struct Case {
@@ -120,6 +162,19 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     // Registered through the link, its disk not in that folder right now.
     add_distro("dev6", "Stopped", host.root / "via" / "dev6");
     fs::remove(host.root / "disks" / "dev6" / "ext4.vhdx");
+    // A second record named dev, listed after the moving one's ("{ffff…" comes after every other
+    // GUID): WSL tells records apart by their keys, and this one's folder is another machine's.
+    const auto twin = host.root / "twin";
+    fs::create_directories(twin);
+    {
+        auto lxss = platform::RegistryKey::create_current_user(lxss_key_path);
+        ASSERT_TRUE(lxss.ok());
+        auto key = lxss->create_subkey("{ffffffff-ffff-4fff-8fff-ffffffffffff}");
+        ASSERT_TRUE(key.ok());
+        ASSERT_TRUE(key->set_string("DistributionName", "dev").ok());
+        ASSERT_TRUE(key->set_string("BasePath", "\\\\?\\" + twin.string()).ok());
+        ASSERT_TRUE(key->set_dword("Version", 2).ok());
+    }
     // Links that lead below a folder: into dev2's, into the data folder's folder of another
     // name that no machine has yet, and into the download cache.
     auto data = host.data_dir();
@@ -134,14 +189,6 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
     fs::create_directory_symlink(data / "cache" / "sub", link_below_cache);
     clear_calls();
 
-    auto is_where = [](const fs::path& folder, const std::string& other) {
-        return "dev: " + folder.string() + " is where " + other +
-               " keeps its disk — choose another folder";
-    };
-    auto is_inside = [](const fs::path& folder, const fs::path& theirs, const std::string& other) {
-        return "dev: " + folder.string() + " is inside " + theirs.string() + ", where " + other +
-               " keeps its disk — choose another folder";
-    };
     auto in_data_folder = [&](const fs::path& folder, const std::string& name) {
         std::string where =
             folder == data / name ? " is " : " is inside " + (data / name).string() + ", ";
@@ -173,6 +220,7 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
         {host.root / "via" / "dev5", is_where(host.root / "via" / "dev5", "dev5")},
         {dev5_inside, is_inside(dev5_inside, dev5, "dev5")},
         {host.root / "disks" / "dev6", is_where(host.root / "disks" / "dev6", "dev6")},
+        {twin, is_where(twin, "dev")},
         // The data folder's folder of another name: a create or delete of that name uses it.
         {data / "box", in_data_folder(data / "box", "box")},
         {data / "Web" / "disk", in_data_folder(data / "Web" / "disk", "Web")},
@@ -220,30 +268,67 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesDisk) {
 }
 
 // A bind mount names another machine's folder a second time, without a link: its final path is
-// its own, but the file system numbers it as that folder. (Mounting needs root; without the right
-// the test skips.)
+// its own, but the file system numbers it as that folder. So it is refused, and so is every
+// folder below it, also one that exists (numbered apart, its folder above numbered as dev2's);
+// a link to the second name is followed to it; and a machine whose folder is gone is reached
+// through the folder above. (Mounting needs root; without the right the test skips.)
 TEST_F(MoveTest, NeverOntoAnotherMachinesFolderThroughABindMount) {
     add_distro("dev");
     auto dev2 = add_distro("dev2");
     fs::remove(dev2 / "ext4.vhdx"); // no disk there right now: only the folder tells
-    auto bound = host.root / "bound";
-    fs::create_directories(bound);
-    if (::mount(dev2.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    fs::create_directories(dev2 / "inner");
+    auto dev5 = add_distro("dev5");
+    fs::remove_all(dev5);
+    const auto bound = host.root / "bound";             // dev2's folder
+    const auto bound_disks = host.root / "bound-disks"; // the folder above dev5's
+    Mounts mounts;
+    if (!mounts.bind(dev2, bound) || !mounts.bind(host.root / "disks", bound_disks))
         GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{bound};
+    const auto link = host.root / "to-bound";
+    fs::create_directory_symlink(bound, link);
 
-    expect_error(move_distribution("dev", bound),
-                 "dev: " + bound.string() +
-                     " is where dev2 keeps its disk — choose another folder");
-    expect_error(move_distribution("dev", bound / "sub"),
-                 "dev: " + (bound / "sub").string() + " is inside " + dev2.string() +
-                     ", where dev2 keeps its disk — choose another folder");
-    EXPECT_TRUE(wsl_calls().empty());
+    const struct {
+        fs::path target;
+        std::string error;
+    } cases[] = {
+        {bound, is_where(bound, "dev2")},
+        {bound / "sub", is_inside(bound / "sub", dev2, "dev2")},
+        {bound / "inner", is_inside(bound / "inner", dev2, "dev2")},
+        {link, is_where(link, "dev2")},
+        {bound_disks / "dev5", is_where(bound_disks / "dev5", "dev5")},
+        {bound_disks / "dev5" / "sub", is_inside(bound_disks / "dev5" / "sub", dev5, "dev5")},
+    };
+    for (const auto& c : cases) {
+        expect_error(move_distribution("dev", c.target), c.error);
+        EXPECT_TRUE(wsl_calls().empty()) << c.target;
+        EXPECT_EQ(prompts(), 0u) << c.target;
+    }
     EXPECT_FALSE(fs::exists(dev2 / "sub"));
     EXPECT_FALSE(fs::exists(dev2 / "ext4.vhdx"));
+    EXPECT_TRUE(fs::is_empty(dev2 / "inner"));
+    EXPECT_FALSE(fs::exists(dev5));
+}
+
+// A folder's identity is its volume and its number there together: two volumes may number their
+// roots alike (a tmpfs root is inode 1), and the root of the other one is free. (Mounting needs
+// root; without the right, or where the two roots are numbered apart, the test skips.)
+TEST_F(MoveTest, AFolderOnAnotherVolumeIsFreeWhateverItsNumber) {
+    add_distro("dev");
+    const auto theirs = host.root / "volume-a", other = host.root / "volume-b";
+    Mounts mounts;
+    if (!mounts.volume(theirs) || !mounts.volume(other))
+        GTEST_SKIP() << "no new volume here: " << std::strerror(errno);
+    auto a = platform::file_identity(theirs), b = platform::file_identity(other);
+    ASSERT_TRUE(a && b);
+    if (a->file != b->file)
+        GTEST_SKIP() << "the two volumes' roots are numbered apart here";
+    add_distro("dev2", "Stopped", theirs);
+
+    auto moved = move_distribution("dev", other);
+    ASSERT_TRUE(moved.ok()) << moved.error().text();
+    EXPECT_TRUE(fs::is_regular_file(other / "ext4.vhdx"));
+    EXPECT_EQ(find_distro_record("dev")->base_path, other);
+    EXPECT_TRUE(fs::is_regular_file(theirs / "ext4.vhdx"));
 }
 
 TEST_F(MoveTest, Failures) {

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -74,6 +75,12 @@ std::optional<std::string> share_spelling(const fs::path& path, const std::strin
         GetFileAttributesW(path_from_utf8(share).c_str()) == INVALID_FILE_ATTRIBUTES)
         return std::nullopt;
     return prefix + server + "\\c$\\" + text.substr(3);
+}
+
+// The text with forward slashes, which Windows reads as separators too: "//server/share/…".
+std::string slashed(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
 }
 
 // The Unix name of a link at `link`, whose folder exists.
@@ -210,6 +217,8 @@ TEST_F(WindowsFolderSpellings, ExportNeverWritesOverADiskSpelledAnotherWay) {
          shared(dev2_folder / "ext4.vhdx", "localhost"), is_dev2s, false},
         {shared(dev2_folder / "ext4.vhdx", "127.0.0.1", "\\\\.\\UNC\\"),
          shared(dev2_folder / "ext4.vhdx", "127.0.0.1"), is_dev2s, true},
+        {slashed(shared(dev2_folder / "ext4.vhdx", "localhost")),
+         slashed(shared(dev2_folder / "ext4.vhdx", "localhost")), is_dev2s, true},
         {shared(data / "cache" / "dev.tar", "localhost"),
          shared(data / "cache" / "dev.tar", "localhost"),
          " is one of karv's own files \xE2\x80\x94 choose another file", false},
@@ -431,6 +440,10 @@ TEST_F(WindowsFolderSpellings, TheFolderComparisonReadsEitherSideAsWindowsDoes) 
         {shared(dev2_folder, "localhost"), shared(dev2_folder, "127.0.0.1", "\\\\.\\UNC\\"),
          Parts{}},
         {shared(data, "localhost"), path_text(dev2_folder), std::nullopt},
+        // With forward slashes, and ".." that never leaves the share.
+        {slashed(shared(sub, "localhost")), path_text(dev2_folder), Parts{"sub"}},
+        {"//127.0.0.1/c$/../" + slashed(path_text(sub).substr(3)), path_text(dev2_folder),
+         Parts{"sub"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(place_in_folder(path_from_utf8(c.path), path_from_utf8(c.folder)), c.place)

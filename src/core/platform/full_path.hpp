@@ -14,4 +14,12 @@ namespace karv::platform {
 // when the system cannot.
 std::filesystem::path full_path(const std::filesystem::path& path, std::error_code& ec);
 
+// Whether a path that begins with two separators names a share, "\\server\share" or
+// "//server/share": on Windows it does; elsewhere "//x" is the folder "/x".
+#ifdef _WIN32
+inline constexpr bool two_separators_name_a_share = true;
+#else
+inline constexpr bool two_separators_name_a_share = false;
+#endif
+
 } // namespace karv::platform

@@ -33,10 +33,10 @@ bool is_share(const std::string& component) {
 
 // The share at the start of the text, "\\server\share" with either separator, as one component
 // spelled with backslashes; and how much of the text it takes. Nothing when the text begins
-// otherwise.
+// otherwise, or where the system reads no share in it.
 std::optional<std::pair<std::string, std::size_t>> share_root(std::string_view text) {
-    if (text.size() < 3 || !is_separator(text[0]) || !is_separator(text[1]) ||
-        is_separator(text[2]))
+    if (!platform::two_separators_name_a_share || text.size() < 3 || !is_separator(text[0]) ||
+        !is_separator(text[1]) || is_separator(text[2]))
         return std::nullopt;
     std::string root = "\\\\";
     std::size_t at = 2;
