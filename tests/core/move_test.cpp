@@ -320,7 +320,7 @@ TEST_F(MoveTest, AFolderOnAnotherVolumeIsFreeWhateverItsNumber) {
         GTEST_SKIP() << "no new volume here: " << std::strerror(errno);
     auto a = platform::file_identity(theirs), b = platform::file_identity(other);
     ASSERT_TRUE(a && b);
-    if (a->file != b->file)
+    if (a->file_low != b->file_low || a->file_high != b->file_high)
         GTEST_SKIP() << "the two volumes' roots are numbered apart here";
     add_distro("dev2", "Stopped", theirs);
 
