@@ -6,9 +6,9 @@
 #include "core/info/human_size.hpp"
 #include "core/platform/registry.hpp"
 
-#include <gmock/gmock.h>
+#include "core/mounts.hpp"
 
-#include <sys/mount.h>
+#include <gmock/gmock.h>
 
 namespace karv {
 namespace {
@@ -86,17 +86,8 @@ TEST_F(InPlaceDisk, ExportWritesOverItInNoSpelling) {
     // A bind mount names the folder a second time, without a link: only the file system's
     // numbers tell. (Mounting needs root; without the right that spelling is left out.)
     auto bound = host.root / "bound";
-    fs::create_directories(bound);
-    bool mounted = ::mount(vms.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    struct Unmount {
-        fs::path at;
-        bool mounted;
-        ~Unmount() {
-            if (mounted)
-                ::umount2(at.c_str(), MNT_DETACH);
-        }
-    } unmount{bound, mounted};
-    if (mounted)
+    test::Mounts mounts;
+    if (mounts.bind(vms, bound))
         spellings.push_back(bound / "dev backup.vhdx");
     for (const auto& file : spellings) {
         for (bool vhd : {false, true}) {

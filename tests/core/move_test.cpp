@@ -3,8 +3,7 @@
 #include "core/platform/file_identity.hpp"
 #include "core/platform/registry.hpp"
 #include "disk_fixture.hpp"
-
-#include <sys/mount.h>
+#include "mounts.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,36 +27,6 @@ std::string is_inside(const fs::path& folder, const fs::path& theirs, const std:
     return "dev: " + folder.string() + " is inside " + theirs.string() + ", where " + other +
            " keeps its disk — choose another folder";
 }
-
-// Mounts made for one test, each taken away again when it ends (before the host's folder goes).
-// Mounting needs root: without the right a mount fails, errno saying why, and the test skips.
-class Mounts {
-  public:
-    Mounts() = default;
-    Mounts(const Mounts&) = delete;
-    Mounts& operator=(const Mounts&) = delete;
-    ~Mounts() {
-        for (auto at = points_.rbegin(); at != points_.rend(); ++at)
-            ::umount2(at->c_str(), MNT_DETACH);
-    }
-    // `folder` a second time at `at`: another name for it, without a link.
-    bool bind(const fs::path& folder, const fs::path& at) {
-        return mount(folder.c_str(), at, nullptr, MS_BIND);
-    }
-    // A new, empty volume at `at`.
-    bool volume(const fs::path& at) { return mount("karv-test", at, "tmpfs", 0); }
-
-  private:
-    std::vector<fs::path> points_;
-
-    bool mount(const char* source, const fs::path& at, const char* type, unsigned long flags) {
-        fs::create_directories(at);
-        if (::mount(source, at.c_str(), type, flags, nullptr) != 0)
-            return false;
-        points_.push_back(at);
-        return true;
-    }
-};
 
 TEST(SameLocation, ComparesComponents) {
     struct Case {
@@ -281,7 +250,7 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesFolderThroughABindMount) {
     fs::remove_all(dev5);
     const auto bound = host.root / "bound";             // dev2's folder
     const auto bound_disks = host.root / "bound-disks"; // the folder above dev5's
-    Mounts mounts;
+    test::Mounts mounts;
     if (!mounts.bind(dev2, bound) || !mounts.bind(host.root / "disks", bound_disks))
         GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
     const auto link = host.root / "to-bound";
@@ -315,7 +284,7 @@ TEST_F(MoveTest, NeverOntoAnotherMachinesFolderThroughABindMount) {
 TEST_F(MoveTest, AFolderOnAnotherVolumeIsFreeWhateverItsNumber) {
     add_distro("dev");
     const auto theirs = host.root / "volume-a", other = host.root / "volume-b";
-    Mounts mounts;
+    test::Mounts mounts;
     if (!mounts.volume(theirs) || !mounts.volume(other))
         GTEST_SKIP() << "no new volume here: " << std::strerror(errno);
     auto a = platform::file_identity(theirs), b = platform::file_identity(other);

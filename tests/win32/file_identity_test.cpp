@@ -28,18 +28,6 @@ using platform::win32::FileIdNumbers;
 using platform::win32::FileIndexNumbers;
 using platform::win32::FileNumbers;
 
-// The path on drive C: through its share at `server` ("\\server\c$\…"); none when the path is on
-// another drive or the prefix has no such share (scripts/wine.sh gives it both).
-std::optional<std::string> share_spelling(const fs::path& path, const std::string& server) {
-    auto text = path_text(path);
-    auto share = "\\\\" + server + "\\c$\\";
-    std::error_code ec;
-    if (text.size() < 3 || (text.substr(0, 3) != "C:\\" && text.substr(0, 3) != "c:\\") ||
-        !fs::exists(path_from_utf8(share), ec))
-        return std::nullopt;
-    return share + text.substr(3);
-}
-
 TEST(Win32FileIdentity, OneFolderReachedTwoWaysIsOneIdentityAndTwoFoldersAreTwo) {
     auto scratch = win32_test::scratch_dir();
     const auto a = scratch.path() / "a";
@@ -55,7 +43,7 @@ TEST(Win32FileIdentity, OneFolderReachedTwoWaysIsOneIdentityAndTwoFoldersAreTwo)
     ASSERT_TRUE(identity.has_value());
     std::vector<std::string> spellings = {"\\\\?\\" + path_text(a), path_text(a / ".." / "a")};
     for (const char* server : {"localhost", "127.0.0.1"})
-        if (auto shared = share_spelling(a, server))
+        if (auto shared = win32_test::share_spelling(a, server))
             spellings.push_back(*shared);
     EXPECT_EQ(spellings.size(), 4u) << "no share of drive C: (scripts/wine.sh BUILD_DIR up)";
     for (const auto& spelled : spellings)

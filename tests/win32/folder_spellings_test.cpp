@@ -64,19 +64,6 @@ std::optional<fs::path> z_spelling(const fs::path& path) {
     return path_from_utf8(text);
 }
 
-// The path on drive C: through the share of that drive at `server`, "\\server\c$\…", behind
-// `prefix` ("\\?\UNC\" or "\\.\UNC\" in place of "\\") when one is given; none when the path is
-// on another drive or the share is not there.
-std::optional<std::string> share_spelling(const fs::path& path, const std::string& server,
-                                          const std::string& prefix = "\\\\") {
-    auto text = path_text(path);
-    auto share = "\\\\" + server + "\\c$\\";
-    if (text.size() < 3 || (text.substr(0, 3) != "C:\\" && text.substr(0, 3) != "c:\\") ||
-        GetFileAttributesW(path_from_utf8(share).c_str()) == INVALID_FILE_ATTRIBUTES)
-        return std::nullopt;
-    return prefix + server + "\\c$\\" + text.substr(3);
-}
-
 // The text with forward slashes, which Windows reads as separators too: "//server/share/…".
 std::string slashed(std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -169,7 +156,7 @@ class WindowsFolderSpellings : public win32_test::RegisteredNames {
     // `path` through a share of drive C: (see share_spelling); a failure when there is none.
     std::string shared(const fs::path& path, const std::string& server,
                        const std::string& prefix = "\\\\") {
-        auto spelled = share_spelling(path, server, prefix);
+        auto spelled = win32_test::share_spelling(path, server, prefix);
         if (!spelled) {
             ADD_FAILURE() << "no share \\\\" << server << "\\c$ for " << path_text(path)
                           << " (scripts/wine.sh BUILD_DIR up gives the prefix one)";

@@ -83,26 +83,24 @@ class WindowsLaunchedPrograms : public ::testing::Test {
         return test::read_file(downloads / "planted-runs.log") +
                test::read_file(downloads / "bin" / "planted-runs.log");
     }
-    // A detached start's program, waited for: true once `tool` was called with `first` as its
-    // first argument.
-    bool started(const std::string& tool, const std::string& first) const {
+    // A detached start's call of `tool`, waited for up to ten seconds: true once one that
+    // `matches` came.
+    template <class Match> bool came(const std::string& tool, Match matches) const {
         for (int i = 0; i < 500; ++i) {
             for (const auto& call : host.calls_of(tool))
-                if (call.size() > 1 && call[1] == first)
+                if (matches(call))
                     return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
-    // The same for a call with exactly these words, the tool's name first.
-    bool called(const std::vector<std::string>& call) const {
-        for (int i = 0; i < 500; ++i) {
-            for (const auto& made : host.calls_of(call.front()))
-                if (made == call)
-                    return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+    // A call of `tool` with `first` as its first argument.
+    bool started(const std::string& tool, const std::string& first) const {
+        return came(tool, [&](const auto& call) { return call.size() > 1 && call[1] == first; });
+    }
+    // A call with exactly these words, the tool's name first.
+    bool called(const std::vector<std::string>& words) const {
+        return came(words.front(), [&](const auto& call) { return call == words; });
     }
 };
 

@@ -3,11 +3,13 @@
 // the simulated tools.
 
 #include "core/process/runner.hpp"
+#include "core/text/path_text.hpp"
 #include "core/util/temp_dir.hpp"
 #include "support/fake_host.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -42,6 +44,22 @@ inline RunOutput karv_exe(const std::vector<std::string>& args) {
     auto out = run_captured(argv);
     EXPECT_TRUE(out.ok()) << out.error().text();
     return out.ok() ? std::move(out).value() : RunOutput{};
+}
+
+// The path on drive C: through the share of that drive at `server`, "\\server\c$\…", behind
+// `prefix` ("\\?\UNC\" or "\\.\UNC\" in place of "\\") when one is given; none when the path is
+// on another drive or the share is not there (scripts/wine.sh gives Wine's prefix
+// "\\localhost\c$" and "\\127.0.0.1\c$").
+inline std::optional<std::string> share_spelling(const std::filesystem::path& path,
+                                                 const std::string& server,
+                                                 const std::string& prefix = "\\\\") {
+    auto text = path_text(path);
+    auto share = "\\\\" + server + "\\c$\\";
+    std::error_code ec;
+    if (text.size() < 3 || (text.substr(0, 3) != "C:\\" && text.substr(0, 3) != "c:\\") ||
+        !std::filesystem::exists(path_from_utf8(share), ec))
+        return std::nullopt;
+    return prefix + server + "\\c$\\" + text.substr(3);
 }
 
 // The first call of a tool that a detached start makes, waited for up to ten seconds; empty

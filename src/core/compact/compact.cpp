@@ -31,18 +31,15 @@ Result<std::uintmax_t> disk_size(const fs::path& disk) {
 // The disk file the record names, which must be there: ext4.vhdx unless the disk was
 // registered where it lies.
 Result<fs::path> disk_of(const DistroRecord& record) {
-    auto disk = record.disk_file();
-    if (!disk && record.vhd_file_name)
-        return error_message(fmt::format("{}: no {} at {}", record.name, *record.vhd_file_name,
-                                         path_text(record.base_path)));
-    if (!disk)
+    if (!record.vhd_file_name)
         return error_message(fmt::format("{}: the WSL registry record {} names no disk file in "
                                          "{} — VhdFileName is not a plain file name",
                                          record.name, record.key, path_text(record.base_path)));
+    auto disk = record.disk_file();
     std::error_code ec;
-    if (!fs::is_regular_file(fs::status(*disk, ec)))
-        return error_message(fmt::format("{}: no {} at {}", record.name,
-                                         path_text(disk->filename()), path_text(record.base_path)));
+    if (!disk || !fs::is_regular_file(fs::status(*disk, ec)))
+        return error_message(fmt::format("{}: no {} at {}", record.name, *record.vhd_file_name,
+                                         path_text(record.base_path)));
     return std::move(*disk);
 }
 

@@ -19,7 +19,7 @@ Status refuse_folder_holding_a_disk(std::string_view name, const fs::path& folde
         return io_error_on(disk, ec);
     if (!taken)
         return success();
-    if (file_name == "ext4.vhdx")
+    if (file_name == default_vhd_file_name)
         return error_message(
             fmt::format("{}: {} already holds an ext4.vhdx — {}", name, path_text(folder), advice));
     return error_message(fmt::format("{}: {} already holds a file named {} — {}", name,

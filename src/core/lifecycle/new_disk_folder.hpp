@@ -3,6 +3,7 @@
 // alike. WSL's import writes ext4.vhdx there whatever is in it.
 
 #include "core/error.hpp"
+#include "core/registry/registry.hpp"
 
 #include <filesystem>
 #include <string_view>
@@ -21,6 +22,6 @@ Status check_new_disk_folder(std::string_view name);
 // named {file_name} — {advice}" for a disk of another name. Changes nothing.
 Status refuse_folder_holding_a_disk(std::string_view name, const std::filesystem::path& folder,
                                     std::string_view advice,
-                                    std::string_view file_name = "ext4.vhdx");
+                                    std::string_view file_name = default_vhd_file_name);
 
 } // namespace karv

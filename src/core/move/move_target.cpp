@@ -67,7 +67,7 @@ Status check_move_target(const DistroRecord& moving, const fs::path& target) {
     KARV_TRY(refuse_folder_holding_a_disk(moving.name, folder, advice));
     // A disk registered in place keeps its own file name: the move may write a file of that name
     // too, over whatever the folder holds by it.
-    if (moving.vhd_file_name)
+    if (moving.vhd_file_name && *moving.vhd_file_name != default_vhd_file_name)
         return refuse_folder_holding_a_disk(moving.name, folder, advice, *moving.vhd_file_name);
     return success();
 }

@@ -1,6 +1,7 @@
 #include "core/platform/file_identity.hpp"
 
 #include "core/platform/win32/file_numbers.hpp"
+#include "core/platform/win32/query_handle.hpp"
 
 #include <windows.h>
 
@@ -48,16 +49,7 @@ std::optional<FileNumbers> numbers_of(HANDLE handle) {
 } // namespace
 
 std::optional<FileNumbers> file_numbers(const std::filesystem::path& path) {
-    // No access asked for, as for a final path: a disk that a running machine holds open without
-    // sharing still answers. Folders open only with backup semantics.
-    HANDLE handle =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    auto numbers = numbers_of(handle);
-    CloseHandle(handle);
-    return numbers;
+    return read_by_handle(path, numbers_of);
 }
 
 std::optional<FileIdentity> identity_from(const FileNumbers& numbers) {

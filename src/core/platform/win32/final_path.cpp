@@ -1,5 +1,7 @@
 #include "core/platform/final_path.hpp"
 
+#include "core/platform/win32/query_handle.hpp"
+
 #include "core/text/device_prefix.hpp"
 #include "core/text/path_text.hpp"
 
@@ -33,15 +35,7 @@ std::optional<std::wstring> final_path_of(HANDLE handle) {
 } // namespace
 
 std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
-    // No access asked for: the attributes and the name can be read even of a disk that a running
-    // machine holds open without sharing. Folders open only with backup semantics.
-    HANDLE handle =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    auto found = final_path_of(handle);
-    CloseHandle(handle);
+    auto found = win32::read_by_handle(path, final_path_of);
     if (!found)
         return std::nullopt;
     return path_from_utf8(text::without_device_prefix(path_text(std::filesystem::path(*found))));
